@@ -1,17 +1,16 @@
 #include "UIElement.h"
 
+#include "Artwork.h"
+
 #include <cmath>
 
 namespace
 {
-    // A cleared image of the box's size; a box without area has nothing to show.
-    juce::Image makeFrameImage (int width, int height)
-    {
-        if (width <= 0 || height <= 0)
-            return {};
+    /** Pixels of a logical length at a scale; exact at scale 1. */
+    int physical (int logical, float scale) { return scale == 1.0f ? logical : juce::roundToInt ((float) logical * scale); }
 
-        return juce::Image (juce::Image::ARGB, width, height, true);
-    }
+    /** Screens and hosts scale in steps; nearly equal scales are the same. */
+    bool sameScale (float a, float b) { return std::abs (a - b) < 0.001f; }
 }
 
 UIElement::UIElement (UIElementSpec spec)
@@ -22,7 +21,6 @@ UIElement::UIElement (UIElementSpec spec)
     , width (spec.width)
     , height (spec.height)
     , initialValue (spec.initialValue)
-    , frameImage (makeFrameImage (width, height))
 {
     setValue (initialValue);
 }
@@ -47,41 +45,74 @@ void UIElement::setValue (float v)
     if (painting)
         return;
 
-    frameImage = makeFrameImage (width, height);
+    // The scale its last paint had (exact), or the best guess before it was ever painted.
+    const auto scale = paintScale > 0.0f ? paintScale : (float) juce::Component::getApproximateScaleFactorForComponent (this);
+
+    if (render (v, scale))
+        repaint();
+}
+
+bool UIElement::render (float v, float scale)
+{
+    const bool drawable = numFrames > 0 && strip.isValid() && width > 0 && height > 0;
+
+    const auto index = frameIndexFor (numFrames, v);
+    const int frame = drawable && std::isfinite (index) ? (int) index : -1;
+
+    // The same frame at the same size and scale is already shown: nothing to do.
+    if (rendered && frame == shownFrame && width == renderedWidth && height == renderedHeight
+        && sameScale (scale, renderScale) && strip.getPixelData() == frameStrip.getPixelData())
+    {
+        shownValue = v;
+        return false;
+    }
+
+    frameImage = {};
     shownFrame = -1;
 
-    if (frameImage.isValid() && numFrames > 0 && strip.isValid())
+    if (drawable)
     {
         const auto frameHeight = strip.getHeight() / numFrames;
-        const auto stripWidth = strip.getWidth();
-
-        // ceil, so that the smallest value above 0 already leaves frame 0.
-        const auto index = std::ceil ((float) (numFrames - 1) * v);
         const auto top = (double) index * (double) frameHeight;
 
-        // Only values below 0 (or not a number) can reach outside the strip: a frame cut
-        // by its edge shows in part, one wholly outside (or NaN) leaves the element empty.
+        // Only values below 0 (or not a number) can reach outside the strip: a frame cut by
+        // its edge shows in part, one wholly outside (or NaN) leaves the element empty.
         if (frameHeight > 0 && top > -(double) frameHeight && top < (double) strip.getHeight())
         {
-            const auto source = strip.getClippedImage ({ 0, (int) top, stripWidth, frameHeight });
-
-            if (source.isValid())
-            {
-                juce::Graphics g (frameImage);
-                g.drawImageTransformed (source, juce::AffineTransform::scale ((float) width / (float) stripWidth,
-                                                                              (float) height / (float) frameHeight));
-                shownFrame = (int) index;
-            }
+            frameImage = Artwork::get().frame (strip, numFrames, (int) index, physical (width, scale), physical (height, scale));
+            shownFrame = (int) index;
         }
     }
 
-    repaint();
+    frameStrip = strip;
+    shownValue = v;
+    renderedWidth = width;
+    renderedHeight = height;
+    renderScale = scale;
+    rendered = true;
+    return true;
 }
 
 void UIElement::paint (juce::Graphics& g)
 {
     const juce::ScopedValueSetter<bool> guard (painting, true);
 
-    if (frameImage.isValid() && ! g.getClipBounds().isEmpty())
+    // Moved to a screen or a host scale other than the one rendered for: render anew at
+    // the physical size this paint has.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (scale > 0.0f)
+        paintScale = scale;
+    if (rendered && ! sameScale (scale, renderScale) && scale > 0.0f)
+        render (shownValue, scale);
+
+    if (! frameImage.isValid() || g.getClipBounds().isEmpty())
+        return;
+
+    // The picture has the physical pixels of the box it was rendered for: drawn at that
+    // box's logical size from the top-left corner (a plain copy at scale 1).
+    if (sameScale (renderScale, 1.0f))
         g.drawImageAt (frameImage, 0, 0);
+    else
+        g.drawImageTransformed (frameImage, juce::AffineTransform::scale ((float) renderedWidth / (float) frameImage.getWidth(),
+                                                                          (float) renderedHeight / (float) frameImage.getHeight()));
 }
