@@ -3,7 +3,8 @@
 // activate, run blocks that switch oversampling and move the delay (so the latency check and
 // the parameter tree's flush have work to do), deactivate and clean up at a moment of their
 // choosing. Run under AddressSanitizer and ThreadSanitizer, any callback that outlives its
-// processor is reported.
+// processor is reported. As LV2 requires of hosts, instantiation and cleanup (and lilv's
+// world) are never used on two threads at once; blocks run on all threads at once.
 //
 //   vantorel_lv2_lifecycle_stress [--rounds=N] [--threads=N]
 //
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,9 +31,15 @@ namespace
         std::atomic<int> rounds { 0 }, failed { 0 }, latencyFollowed { 0 };
     };
 
+    /** Held while a thread instantiates or cleans up (LV2's instantiation class). */
+    std::mutex lifecycle;
+
     void host (int seed, int rounds, Totals& totals)
     {
+        std::unique_lock<std::mutex> lock (lifecycle);
         testhelpers::Lv2World world (VANTOREL_LV2_BUNDLE);
+        lock.unlock();
+
         if (world.plugin == nullptr)
         {
             std::fprintf (stderr, "no plug-in in %s\n", VANTOREL_LV2_BUNDLE);
@@ -48,7 +57,11 @@ namespace
             const auto lifetime = std::chrono::milliseconds (std::uniform_int_distribution<int> (0, 160) (random));
             const auto start = std::chrono::steady_clock::now();
 
-            testhelpers::Lv2Instance plugin (world, 48000.0, 256);
+            lock.lock();
+            auto instance = std::make_unique<testhelpers::Lv2Instance> (world, 48000.0, 256);
+            lock.unlock();
+
+            auto& plugin = *instance;
             if (! plugin.isValid())
             {
                 ++totals.failed;
@@ -69,8 +82,15 @@ namespace
             if (latencySeen)
                 ++totals.latencyFollowed;
 
+            // Deactivated and cleaned up here, on this thread, whatever the timers are doing.
+            lock.lock();
+            instance.reset();
+            lock.unlock();
+
             ++totals.rounds;
-        } // deactivated and cleaned up here, on this thread
+        }
+
+        lock.lock(); // the world goes under the lock too
     }
 
     int argument (int argc, char** argv, const char* name, int fallback)
