@@ -9,7 +9,11 @@ whole recording must match that description of a feedback delay, sample for samp
 clicks are 1 kHz bursts, the low-pass's cutoff, so the first repeat is at the filter's -3 dB
 (0.707 of the click) and the second at 0.7 x 0.707 = 0.495 of the first.
 
-Usage: echo_check.py RECORDING.wav LABEL
+With --moved MIN MAX (seconds) the delay is expected elsewhere, between MIN and MAX: the
+repeat must start there (measured from the first click's first sample to the output's) and
+the second repeat follow it as loud as above.
+
+Usage: echo_check.py RECORDING.wav LABEL [--moved MIN MAX]
 """
 import math
 import os
@@ -58,10 +62,34 @@ def peak(x, start):
     return max(abs(v) for v in x[start:start + BURST])
 
 
+def check_moved(clicks, outputs, onsets, label, shortest, longest):
+    """The repeat somewhere between shortest and longest seconds after the click, the
+    second one a delay later at 0.495 of the first."""
+    failures = []
+    for name, out in zip(("left", "right"), outputs):
+        start = onsets[0]
+        echo = next((i for i in range(start + 1, len(out)) if out[i] != 0.0), None)
+        if echo is None:
+            failures.append(f"{name}: no repeat at all")
+            continue
+        delay = echo - start
+        print(f"{label}, {name}: the repeat starts {delay} samples ({delay / RATE:.4f} s) after the click", end="")
+        if not shortest * RATE <= delay <= longest * RATE or start + 2 * delay + BURST > len(out):
+            print()
+            failures.append(f"{name}: repeat {delay / RATE:.4f} s after the click, expected {shortest} to {longest} s")
+            continue
+        first = peak(out, start + delay) / peak(clicks, start)
+        second = peak(out, start + 2 * delay) / peak(out, start + delay)
+        print(f", first at {first:.4f} of the click, second at {second:.4f} of the first")
+        if abs(second - FEEDBACK * math.sqrt(0.5)) > 0.02:
+            failures.append(f"{name}: second repeat at {second:.4f} of the first, expected 0.495")
+    return failures
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 6) or (len(sys.argv) == 6 and sys.argv[3] != "--moved"):
         raise SystemExit(__doc__)
-    path, label = sys.argv[1:]
+    path, label = sys.argv[1:3]
     rate, channels = wavfile.read_wav(path)
     if rate != RATE or len(channels) != 3:
         raise SystemExit(f"{label}: {path} holds {len(channels)} channels at {rate} Hz, expected 3 at {RATE}")
@@ -70,6 +98,12 @@ def main():
     onsets = [i for i in range(1, len(clicks)) if clicks[i] != 0.0 and clicks[i - 1] == 0.0]
     if len(onsets) < 2 or onsets[0] + 2 * DELAY + BURST > len(clicks):
         raise SystemExit(f"{label}: the recording holds too few clicks (onsets {onsets[:5]})")
+
+    if len(sys.argv) == 6:
+        failures = check_moved(clicks, outputs, onsets, label, float(sys.argv[4]), float(sys.argv[5]))
+        for f in failures:
+            print(f"FAIL: {label}: {f}")
+        sys.exit(1 if failures else 0)
 
     failures = []
     for name, out in zip(("left", "right"), outputs):
