@@ -48,19 +48,22 @@ geometry() {
 }
 
 start_jack "vantorel-jalv-gtk-$$" "$out/jackd.log"
-jalv.gtk3 -n vantorel -x https://korvane.example/plugins/vantorel > "$out/jalv.log" 2>&1 &
+jalv.gtk3 --jack-name vantorel -x https://korvane.example/plugins/vantorel > "$out/jalv.log" 2>&1 &
 jalv_pid=$!
 wait_for_port vantorel:audio_in_1 60 || fail "jalv.gtk3 did not bring Vantorel up"
 
 # 1. The panel, once the window is up and JUCE's splash screen has gone.
-"$check" window --title Vantorel --reference "$reference" --out "$out/shown.png" --timeout 90 || fail "the window does not show the panel"
+"$check" window --title Vantorel --reference "$reference" --out "$out/shown.png" --timeout 90 | tee "$out/shown.txt" \
+    || fail "the window does not show the panel"
 window=$(xdotool search --name '^Vantorel$' | head -1)
 geometry "$window"
-echo "jalv.gtk3's window: ${width}x${height} at ($x, $y)"
+# Where the panel lies in the window (below jalv's menu bar).
+read -r panel_x panel_y < <(sed -nE 's/^editor panel at \(([0-9]+), ([0-9]+)\).*/\1 \2/p' "$out/shown.txt")
+echo "jalv.gtk3's window: ${width}x${height} at ($x, $y), the panel at ($panel_x, $panel_y) in it"
 
 # 2. The delay knob (centre at 538, 150 on the 1060 x 364 panel) dragged 50 pixels right:
 #    a fifth of its travel, from 0.2 s to about 0.4 s.
-xdotool mousemove $((x + 538)) $((y + 150)) mousedown 1 sleep 0.1
+xdotool mousemove $((x + panel_x + 538)) $((y + panel_y + 150)) mousedown 1 sleep 0.1
 for _ in 1 2 3 4 5; do xdotool mousemove_relative 10 0 sleep 0.05; done
 xdotool mouseup 1
 sleep 0.5
@@ -68,25 +71,41 @@ record_clicks "$out/moved.wav" vantorel:audio_in_1 vantorel:audio_in_2 vantorel:
 python3 "$here/../jack/echo_check.py" "$out/moved.wav" "jalv.gtk3 after the knob drag" --moved 0.35 0.45 \
     || fail "dragging the delay knob did not move the echo"
 
-# 3. The corner, 150 x 51 pixels out: the editor keeps its shape (1060 : 364).
-before_width=$width before_height=$height
-xdotool mousemove $((x + width - 4)) $((y + height - 4)) mousedown 1 sleep 0.1
+# editor_size: sets editor_width, editor_height: the editor's own window inside the host's,
+# the one of another X client (the plug-in's connection; X puts the client in the top bits of
+# a window's ID).
+editor_size() {
+    xwininfo -tree -id "$window" > "$out/tree.txt"
+    editor_width=0 editor_height=0
+    local id size
+    while read -r id size; do
+        if [ $((id >> 21)) -ne $((window >> 21)) ]; then
+            size=${size%%+*}
+            editor_width=${size%x*} editor_height=${size#*x}
+        fi
+    done < <(grep -oE "^ +0x[0-9a-f]+ .* [0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" "$out/tree.txt" | awk '{ print $1, $NF }')
+}
+
+# 3. The editor's corner, 150 x 51 pixels out: the editor keeps its shape (1060 : 364), and the
+#    host's window grows by as much, the menu bar above it unchanged.
+editor_size
+before_width=$width before_height=$height before_editor="${editor_width}x${editor_height}"
+xdotool mousemove $((x + panel_x + editor_width - 4)) $((y + panel_y + editor_height - 4)) mousedown 1 sleep 0.1
 for _ in 1 2 3; do xdotool mousemove_relative 50 17 sleep 0.1; done
 xdotool mouseup 1
 sleep 1
 geometry "$window"
-echo "after the corner drag: ${width}x${height}"
-if [ "$width" -lt $((before_width + 100)) ] || [ $((width * 364 - height * 1060)) -gt 2120 ] || [ $((height * 1060 - width * 364)) -gt 2120 ]; then
-    fail "the host's window did not grow with the panel (${before_width}x${before_height} to ${width}x${height})"
+editor_size
+echo "after the corner drag: the editor ${before_editor} to ${editor_width}x${editor_height}, the host's window ${before_width}x${before_height} to ${width}x${height}"
+if [ "$editor_width" -lt 1160 ] || [ $((editor_width * 364 - editor_height * 1060)) -gt 2120 ] \
+    || [ $((editor_height * 1060 - editor_width * 364)) -gt 2120 ]; then
+    cat "$out/tree.txt"
+    fail "the editor did not grow, in its shape, with its corner"
 fi
-# The editor's own window fills the host's: a window of another X client (the plug-in's
-# connection; X puts the client in the top bits of a window's ID) of the same size.
-xwininfo -tree -id "$window" > "$out/tree.txt"
-followed=no
-while read -r id size; do
-    [ $((id >> 21)) -ne $((window >> 21)) ] && [ "$size" = "${width}x${height}+0+0" ] && followed=yes
-done < <(grep -oE "^ +0x[0-9a-f]+ .* [0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+" "$out/tree.txt" | awk '{ print $1, $NF }')
-[ "$followed" = yes ] || { cat "$out/tree.txt"; fail "the editor did not follow the host's window to ${width}x${height}"; }
+if [ $((width - before_width)) -ne $((editor_width - 1060)) ] || [ $((height - before_height)) -ne $((editor_height - 364)) ]; then
+    cat "$out/tree.txt"
+    fail "the host's window did not grow with the editor"
+fi
 
 # 4. Closed as a window manager closes it.
 "$check" close --title Vantorel || fail "cannot ask the window to close"
