@@ -41,6 +41,12 @@
 #include <vector>
 
 extern "C" const LV2_Descriptor* juceLv2Descriptor (uint32_t index);
+
+namespace lv2entry
+{
+    /** Calls cleanup (instance) with JUCE's message thread held still (Lv2MessageThread.cpp). */
+    void cleanUpWithMessageThreadHeld (void (*cleanup) (void*), void* instance);
+}
 extern "C" const LV2UI_Descriptor* juceLv2UiDescriptor (uint32_t index);
 
 namespace
@@ -217,7 +223,7 @@ namespace
         ~Instance()
         {
             if (inner != nullptr)
-                juceDescriptor().cleanup (inner);
+                lv2entry::cleanUpWithMessageThreadHeld (juceDescriptor().cleanup, inner);
         }
 
         LV2_Handle juceHandle() const { return inner; }
