@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <dlfcn.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -108,6 +109,15 @@ int main (int argc, char** argv)
     const int rounds = argument (argc, argv, "rounds", 300);
     const int threads = std::max (1, argument (argc, argv, "threads", 3));
 
+    // As hosts do, the plug-in's library stays loaded for the whole run; instances come and go.
+    // (lilv would otherwise unload and load it again whenever no instance is left.)
+    void* library = dlopen (VANTOREL_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        std::printf ("cannot load %s: %s\n", VANTOREL_LV2_BINARY, dlerror());
+        return 1;
+    }
+
     Totals totals;
     std::vector<std::thread> hosts;
     for (int t = 0; t < threads; ++t)
@@ -117,6 +127,8 @@ int main (int argc, char** argv)
 
     std::printf ("%d rounds on %d threads: %d failed to instantiate, %d saw the latency follow the switch\n",
                  totals.rounds.load(), threads, totals.failed.load(), totals.latencyFollowed.load());
+
+    dlclose (library);
 
     if (totals.failed.load() != 0 || totals.rounds.load() != rounds)
         return 1;
