@@ -7,8 +7,9 @@ using lanes::Vec;
 
 namespace
 {
-    /** Σ (a[t] + b[-t]) × coefficient[t] over the pairs, added up one pair after another
-        from 0 as JUCE's loop does, for the four lanes of two frames of two channels. */
+    /** The sum over the pairs t of (frame t after a + frame t before b) × coefficient t,
+        added up one pair after another from 0 as JUCE's loop does, in the four lanes of two
+        frames of two channels. */
     inline Vec sumOfPairs (const float* a, const float* b, const float* coefficients, int numPairs) noexcept
     {
         const auto term = [a, b, coefficients] (int t)
@@ -42,8 +43,8 @@ void HalfBandOversampler::HalfBand::design (float transitionWidth, float stopban
     const int length = (int) coefficients->getFilterOrder() + 1;
     const int half = length / 2;
 
-    // The design always has 4n + 3 coefficients: every odd one after the middle is 0 and
-    // the odd output of the up-sampler lands on an even index.
+    // The design always has 4n + 3 coefficients: the middle one has an odd index, and the
+    // input JUCE's up-sampler multiplies by it sits at an even one (it keeps only those).
     jassert (length % 4 == 3);
 
     order = length - 1;
