@@ -1,5 +1,11 @@
 #pragma once
 
+// The engine's output is fixed to the bit; fast-math would let the compiler reorder and
+// approximate its arithmetic.
+#if defined(__FAST_MATH__)
+ #error "the engine must be compiled without -ffast-math"
+#endif
+
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
  #include <emmintrin.h>
  #define VANTOREL_LANES_SSE2 1
