@@ -134,15 +134,25 @@ read -r x y w h < <(settle)
 frameW=$((w - 1060)) frameH=$((h - 364))
 echo "editorhost's window: $w x $h at ($x, $y); the panel on screen at ($panelX, $panelY)"
 
-# expect_size W H: the window holds a W x H panel, within a pixel or two.
+# expect_size W H: the window comes to hold a W x H panel, within a pixel or two, and stays so.
+# The host resizes its window only once it is back in its own loop: a build with sanitizers
+# can take seconds over a drag's queued motions before that, with the window unchanged all the
+# while, so the window's size holding still says nothing; waiting for the size does.
 expect_size() {
-    local gx gy gw gh
+    local gx gy gw gh tenths
+    close_to() {
+        [ $((gw - frameW - $1)) -le 2 ] && [ $((frameW + $1 - gw)) -le 2 ] \
+            && [ $((gh - frameH - $2)) -le 2 ] && [ $((frameH + $2 - gh)) -le 2 ]
+    }
+    for tenths in $(seq 300); do
+        read -r gx gy gw gh < <(geometry)
+        close_to "$1" "$2" && break
+        sleep 0.1
+    done
     read -r gx gy gw gh < <(settle)
-    echo "after the drag: the window is $gw x $gh"
-    if [ $((gw - frameW - $1)) -gt 2 ] || [ $((frameW + $1 - gw)) -gt 2 ] \
-       || [ $((gh - frameH - $2)) -gt 2 ] || [ $((frameH + $2 - gh)) -gt 2 ]; then
-        fail "the host's window is $gw x $gh, not $(($1 + frameW)) x $(($2 + frameH)) around a $1 x $2 panel"
-    fi
+    echo "after the drag: the window is $gw x $gh (reached in $((tenths / 10)).$((tenths % 10)) s)"
+    close_to "$1" "$2" \
+        || fail "the host's window is $gw x $gh, not $(($1 + frameW)) x $(($2 + frameH)) around a $1 x $2 panel"
 }
 
 # drag FROM_X FROM_Y TO_X TO_Y: the left button down, moved in small steps, released.
