@@ -15,6 +15,8 @@
 //       last N columns and rows (editorhost's border does so with one); --panel-out keeps the part of the grab where the
 //       panel was found; --close then asks the window to close as a window manager's close
 //       button does. Prints where the panel is, in the grab and on the screen.
+//   vantorel_app_check close --title TITLE
+//       asks the window with that title to close as a window manager's close button does
 //   vantorel_app_check write-settings FILE [audio=TYPE|DEVICE] id=value...
 //       writes a settings file whose saved plug-in state holds these parameter values (and
 //       an audio device set up in the app's Options)
@@ -289,11 +291,23 @@ int main (int argc, char* argv[])
     if (command == "window")
         return checkWindow (args);
 
+    if (command == "close" && args.size() == 2 && args[0] == "--title")
+    {
+        std::string why;
+        const auto screen = XScreen::open (why);
+        if (screen == nullptr)
+            return fail (why);
+        const auto window = screen->findWindow (args[1].toStdString());
+        if (window == 0)
+            return fail ("no window titled '" + args[1] + "'");
+        return screen->requestClose (window) ? 0 : fail ("the window does not take WM_DELETE_WINDOW");
+    }
+
     if (command == "write-settings" && ! args.isEmpty())
         return writeSettings (cwd.getChildFile (args[0]), juce::StringArray (args.begin() + 1, args.size() - 1));
 
     if (command == "read-settings" && args.size() == 1)
         return readSettings (cwd.getChildFile (args[0]));
 
-    return fail ("usage: vantorel_app_check window ... | write-settings FILE id=value... | read-settings FILE");
+    return fail ("usage: vantorel_app_check window ... | close --title TITLE | write-settings FILE id=value... | read-settings FILE");
 }

@@ -139,7 +139,11 @@ TEST (Lv2Description, ListsTheNineParametersWithRangesAndDefaults)
         EXPECT_NEAR (std::stod (world.get (p, lv2 + "minimum")), row.minimum, 1e-6);
         EXPECT_NEAR (std::stod (world.get (p, lv2 + "maximum")), row.maximum, 1e-6);
         EXPECT_NEAR (std::stod (world.get (p, lv2 + "default")), row.defaultValue, 1e-6);
-        EXPECT_EQ (world.has (p, lv2 + "portProperty", lv2 + "toggled"), row.toggled);
+
+        // A switch says so with its range, as LV2 parameters do (hosts show a toggle for
+        // atom:Bool); port properties are for ports only.
+        EXPECT_EQ (world.get (p, rdfs + "range"), row.toggled ? LV2_ATOM__Bool : LV2_ATOM__Float);
+        EXPECT_TRUE (world.objects (p, lv2 + "portProperty").empty());
     }
 }
 
@@ -351,13 +355,54 @@ TEST (Lv2State, SavedByOneInstanceRestoresInASecond)
     std::vector<float> left (512), right (512);
     second.process (left.data(), right.data(), 512);
 
-    // Every value differs from its default, so the restore changes each and the plug-in
-    // reports each to the host.
+    // Every value differs from its default, so the restore changes each and the plug-in reports
+    // each to the host, in the type its description gives (booleans for the switches).
     for (const auto& [id, value] : settings)
     {
         ASSERT_EQ (second.reported.count (id), 1u) << id << " not reported after the restore";
         EXPECT_NEAR (second.reported[id], value, 1e-4f) << id;
+        EXPECT_EQ (second.reportedTypes[id], isSwitch (id) ? LV2_ATOM__Bool : LV2_ATOM__Float) << id;
     }
+}
+
+TEST (Lv2State, ReportsNeverRunPastAHostsSmallOutputBuffer)
+{
+    // A restore changes all nine values, so the next block reports nine patch:Set messages,
+    // some 50 bytes each. Hosts that leave less room than one needs get none, and nothing is
+    // written past the room they left, whether the block is taken in one go or, longer than
+    // the host announced, in pieces.
+    std::string session;
+    {
+        Lv2World world (bundle);
+        Lv2Instance first (world, 48000.0, 512);
+        ASSERT_TRUE (first.isValid());
+        for (const auto& [id, value] : std::map<std::string, float> { { "delay", 0.47f }, { "feedback", 0.35f }, { "cutoff", 2345.5f },
+                                                                       { "ishpf", 1.0f }, { "panic", 1.0f }, { "feedbackboost", 0.0f },
+                                                                       { "onoff", 0.0f }, { "mix", 1.0f }, { "oversampling", 1.0f } })
+            first.setParameter (id, value);
+        std::vector<float> left (512), right (512);
+        first.process (left.data(), right.data(), 512);
+        session = first.saveState();
+    }
+
+    Lv2World world (bundle);
+    constexpr uint32_t allTheRoom = 1u << 20;
+
+    for (const uint32_t room : { allTheRoom, 0u, 4u, 8u, 16u })
+        for (const uint32_t blockLength : { 512u, 2048u })
+        {
+            SCOPED_TRACE (testing::Message() << room << " bytes of room, blocks of " << blockLength);
+            Lv2Instance plugin (world, 48000.0, 512);
+            ASSERT_TRUE (plugin.isValid());
+            plugin.setOutputRoom (room);
+            ASSERT_TRUE (plugin.restoreState (session));
+
+            std::vector<float> left (blockLength), right (blockLength);
+            plugin.process (left.data(), right.data(), blockLength);
+
+            EXPECT_FALSE (plugin.outputOverrun);
+            EXPECT_EQ (plugin.reported.size(), room == allTheRoom ? 9u : 0u);
+        }
 }
 
 TEST (Lv2State, RestoredDelayIsHeard)

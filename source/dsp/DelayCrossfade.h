@@ -1,33 +1,29 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
+
+#include <array>
 
 /** Moves the delay line from one delay time to another without a click: on every
     channel the echo at the old delay fades out over fadeLength samples, then the echo
     at the new delay fades in over another fadeLength samples.
 
     All channels start a crossfade together, and a new delay is accepted only once
-    every channel has finished the previous one. The engine calls checkStart(), read()
-    and endOfSample() for every sample of every channel.
+    every channel has finished the previous one. Every sample of every channel takes a
+    start check, a read and an end-of-sample check (run()), channel after channel as the
+    engine processes them. The crossfade never touches audio: it only decides where, and
+    how loudly, each sample is read.
 */
 class DelayCrossfade
 {
 public:
-    using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran>;
+    /** Channels the engine processes at most. */
+    static constexpr int maximumChannels = 2;
 
-    /** Allocates the per-channel state for up to maxChannels channels. */
+    /** Takes up to maxChannels channels (at most maximumChannels). */
     explicit DelayCrossfade (int maxChannels)
-        : channelCapacity (juce::jmax (1, maxChannels))
+        : channelCapacity (juce::jlimit (1, maximumChannels, maxChannels))
     {
-        fadeOutCount.allocate ((size_t) channelCapacity, true);
-        fadeInCount.allocate ((size_t) channelCapacity, true);
-        fadeInGain.allocate ((size_t) channelCapacity, true);
-        fadeOutGain.allocate ((size_t) channelCapacity, true);
-        inCrossfade.allocate ((size_t) channelCapacity, true);
-        crossfadeDone.allocate ((size_t) channelCapacity, true);
-        fadingOut.allocate ((size_t) channelCapacity, true);
-        readDelay.allocate ((size_t) channelCapacity, true);
-
         for (int c = 0; c < channelCapacity; ++c)
             setFinished (c);
     }
@@ -51,89 +47,145 @@ public:
         crossfadeIdle = true;
     }
 
-    /** Starts a crossfade on all channels when the delay has moved and none is running. */
-    void checkStart (float currentDelaySamples, int numChannels) noexcept
+    /** Runs this channel's next numFrames samples. For each sample i: the start check (a
+        crossfade starts on all channels when delayAt (i), the smoothed delay in samples, has
+        moved and none is running), the read (its gain, 1 outside a crossfade, goes to
+        gains[i × gainStride]; reads (first, end, delay) tells that samples first to end - 1
+        read at that delay) and the end-of-sample check. The line is read exactly once per
+        sample, so the read position keeps pace with the write position.
+
+        The channel's state is kept at hand for the run: the other channels change only at a
+        start, and finish nothing while this channel runs. The stretches of a fade that hold
+        no decision are taken in one go. */
+    template <typename DelayAt, typename Reads>
+    void run (int channel, int numChannels, int numFrames, DelayAt&& delayAt, float* gains, int gainStride, Reads&& reads) noexcept
     {
-        // Written as a negated equality so that a value that is not a number counts as a change.
-        if (! crossfadeIdle || currentDelaySamples == acceptedDelay)
-            return;
+        ChannelFade fade = fades[(size_t) channel];
+        bool idle = crossfadeIdle;
+        float accepted = acceptedDelay, target = targetDelay;
 
-        // acceptedDelay then keeps this value until the next start: once the smoothed
-        // delay has settled, it differs from the value a ramp's first step handed over
-        // here, so one more crossfade follows and the line ends at the settled delay.
-        targetDelay = acceptedDelay = currentDelaySamples;
-
-        for (int c = 0; c < numChannels; ++c)
+        const auto othersDone = [this, channel, numChannels]
         {
-            fadeOutCount[c] = 0;
-            fadeInCount[c] = 0;
-            fadeInGain[c] = fadeStep;
-            fadeOutGain[c] = 1.0f;
-            inCrossfade[c] = true;
-            crossfadeDone[c] = false;
-            fadingOut[c] = true;
+            for (int c = 0; c < numChannels; ++c)
+                if (c != channel && ! fades[(size_t) c].crossfadeDone)
+                    return false;
+
+            return true;
+        };
+
+        bool othersFinished = othersDone();
+
+        int i = 0, stretchStart = 0;
+        float stretchDelay = fade.readDelay;
+
+        // The reads so far took stretchDelay; from sample i on they take `delay`.
+        const auto readFromHereAt = [&] (float delay)
+        {
+            if (delay != stretchDelay)
+            {
+                if (i > stretchStart)
+                    reads (stretchStart, i, stretchDelay);
+
+                stretchStart = i;
+                stretchDelay = delay;
+            }
+        };
+
+        while (i < numFrames)
+        {
+            if (idle)
+            {
+                // Plain reads for as long as the delay holds. Written as a negated equality so
+                // that a value that is not a number counts as a change.
+                for (; i < numFrames && delayAt (i) == accepted; ++i)
+                    gains[i * gainStride] = 1.0f;
+
+                if (i == numFrames)
+                    break;
+            }
+            else if (fade.inCrossfade && fade.fadingOut && fade.fadeOutCount < fadeLength - 1)
+            {
+                // Fading out, up to the sample in which the fade-in takes over.
+                const int n = juce::jmin (numFrames - i, fadeLength - 1 - fade.fadeOutCount);
+                float gain = fade.fadeOutGain;
+
+                for (int k = 0; k < n; ++k)
+                {
+                    gains[(i + k) * gainStride] = gain;
+                    gain -= fadeStep;
+                }
+
+                fade.fadeOutGain = gain;
+                fade.fadeOutCount += n;
+                i += n;
+                continue;
+            }
+            else if (fade.inCrossfade && ! fade.fadingOut && fade.fadeInCount < fadeLength - 1)
+            {
+                // Fading in, up to the sample in which the crossfade ends.
+                fade.readDelay = target;
+                readFromHereAt (target);
+
+                const int n = juce::jmin (numFrames - i, fadeLength - 1 - fade.fadeInCount);
+                float gain = fade.fadeInGain;
+
+                for (int k = 0; k < n; ++k)
+                {
+                    gains[(i + k) * gainStride] = gain;
+                    gain += fadeStep;
+                }
+
+                fade.fadeInGain = gain;
+                fade.fadeInCount += n;
+                i += n;
+                continue;
+            }
+
+            // One sample with a decision in it: a start, the turn from fading out to fading in,
+            // the end of this channel's crossfade, or waiting for the other channels to end theirs.
+            if (idle)
+            {
+                if (const float current = delayAt (i); ! (current == accepted))
+                {
+                    // acceptedDelay then keeps this value until the next start: once the smoothed
+                    // delay has settled, it differs from the value a ramp's first step handed over
+                    // here, so one more crossfade follows and the line ends at the settled delay.
+                    target = accepted = current;
+
+                    for (int c = 0; c < numChannels; ++c)
+                        startFade (fades[(size_t) c]);
+
+                    startFade (fade);
+                    othersFinished = othersDone();
+                    idle = numChannels <= 0;
+                }
+            }
+
+            const float gain = advance (fade, target);
+            readFromHereAt (fade.readDelay);
+            gains[i * gainStride] = gain;
+
+            // The crossfade is finished once every channel has finished its own.
+            if (! idle)
+                idle = fade.crossfadeDone && othersFinished;
+
+            ++i;
         }
 
-        crossfadeIdle = numChannels <= 0;
-    }
+        if (numFrames > stretchStart)
+            reads (stretchStart, numFrames, stretchDelay);
 
-    /** The wet sample of this channel, with the crossfade's gain applied. Pops the delay
-        line exactly once, so the read position keeps pace with the write position. */
-    float read (Line& line, int channel) noexcept
-    {
-        if (! inCrossfade[channel])
-            return readAtChannelDelay (line, channel);
-
-        // Only the last candidate of a sample is read: a second read would move this
-        // channel's read position on and shorten its delay by one sample for good.
-        float gain = 0.0f;
-
-        if (fadingOut[channel] && fadeOutCount[channel] < fadeLength)
-        {
-            gain = fadeOutGain[channel];
-            fadeOutGain[channel] -= fadeStep;
-            ++fadeOutCount[channel];
-        }
-
-        if (fadeOutCount[channel] >= fadeLength)
-            fadingOut[channel] = false;
-
-        if (! fadingOut[channel] && fadeInCount[channel] < fadeLength)
-        {
-            readDelay[channel] = targetDelay;
-            gain = fadeInGain[channel];
-            fadeInGain[channel] += fadeStep;
-            ++fadeInCount[channel];
-        }
-
-        if (fadeInCount[channel] >= fadeLength)
-        {
-            inCrossfade[channel] = false;
-            crossfadeDone[channel] = true;
-            gain = 1.0f;
-        }
-
-        return readAtChannelDelay (line, channel) * gain;
-    }
-
-    /** Marks the crossfade finished once every channel has finished its own. */
-    void endOfSample (int numChannels) noexcept
-    {
-        if (crossfadeIdle)
-            return;
-
-        for (int c = 0; c < numChannels; ++c)
-            if (! crossfadeDone[c])
-                return;
-
-        crossfadeIdle = true;
+        fades[(size_t) channel] = fade;
+        crossfadeIdle = idle;
+        acceptedDelay = accepted;
+        targetDelay = target;
     }
 
     /** True when this channel can only take plain reads at a steady delay for as long as
         the delay stays at currentDelaySamples: no crossfade is running or can start. */
     bool isSettled (float currentDelaySamples, int channel) const noexcept
     {
-        return crossfadeIdle && currentDelaySamples == acceptedDelay && readDelay[channel] == lineDelay;
+        return crossfadeIdle && currentDelaySamples == acceptedDelay && fades[(size_t) channel].readDelay == lineDelay;
     }
 
     bool isIdle() const noexcept { return crossfadeIdle; }
@@ -141,36 +193,84 @@ public:
     float getAcceptedDelay() const noexcept { return acceptedDelay; }
     float getTargetDelay() const noexcept { return targetDelay; }
 
+    /** No read asks the line for more than this. */
+    float getMaximumReadDelay() const noexcept { return maximumReadDelay; }
+
+    /** The delay the line was last read at (a new line starts at 0). The line keeps one
+        delay for all channels; it is set anew whenever the channel about to read wants
+        another one. */
+    float getLineDelay() const noexcept { return lineDelay; }
+    void setLineDelay (float delay) noexcept { lineDelay = delay; }
+
 private:
-    void setFinished (int c) noexcept
+    struct ChannelFade
     {
-        fadeOutCount[c] = 0;
-        fadeInCount[c] = 0;
-        fadeInGain[c] = 0.001f;
-        fadeOutGain[c] = 1.0f;
-        inCrossfade[c] = false;
-        crossfadeDone[c] = true;
-        fadingOut[c] = true;
-        readDelay[c] = lineDelay;
+        int fadeOutCount = 0, fadeInCount = 0;
+        float fadeInGain = 0.0f, fadeOutGain = 0.0f;
+        bool inCrossfade = false, crossfadeDone = true, fadingOut = true;
+        float readDelay = 0.0f;
+    };
+
+    void startFade (ChannelFade& fade) const noexcept
+    {
+        fade.fadeOutCount = 0;
+        fade.fadeInCount = 0;
+        fade.fadeInGain = fadeStep;
+        fade.fadeOutGain = 1.0f;
+        fade.inCrossfade = true;
+        fade.crossfadeDone = false;
+        fade.fadingOut = true;
     }
 
-    /** JUCE's delay line keeps one delay for all channels, while the channels of a block
-        are processed one after another and may be in different phases of a crossfade.
-        Each channel therefore remembers the delay it reads at, and the line is switched
-        only when the channel about to read wants another one. */
-    float readAtChannelDelay (Line& line, int channel) noexcept
+    /** Moves a channel's crossfade on by one sample; returns the gain of the sample's read. */
+    float advance (ChannelFade& fade, float target) const noexcept
     {
-        // After a preparation at a lower rate a channel may still ask for a delay beyond the
-        // longest one at the new rate until its next crossfade.
-        const float wanted = juce::jmin (readDelay[channel], maximumReadDelay, (float) line.getMaximumDelayInSamples());
+        if (! fade.inCrossfade)
+            return 1.0f;
 
-        if (wanted != lineDelay)
+        // Only the last candidate of a sample is read: a second read would move this
+        // channel's read position on and shorten its delay by one sample for good.
+        float gain = 0.0f;
+
+        if (fade.fadingOut && fade.fadeOutCount < fadeLength)
         {
-            lineDelay = wanted;
-            return line.popSample (channel, wanted);
+            gain = fade.fadeOutGain;
+            fade.fadeOutGain -= fadeStep;
+            ++fade.fadeOutCount;
         }
 
-        return line.popSample (channel);
+        if (fade.fadeOutCount >= fadeLength)
+            fade.fadingOut = false;
+
+        if (! fade.fadingOut && fade.fadeInCount < fadeLength)
+        {
+            fade.readDelay = target;
+            gain = fade.fadeInGain;
+            fade.fadeInGain += fadeStep;
+            ++fade.fadeInCount;
+        }
+
+        if (fade.fadeInCount >= fadeLength)
+        {
+            fade.inCrossfade = false;
+            fade.crossfadeDone = true;
+            gain = 1.0f;
+        }
+
+        return gain;
+    }
+
+    void setFinished (int c) noexcept
+    {
+        auto& fade = fades[(size_t) c];
+        fade.fadeOutCount = 0;
+        fade.fadeInCount = 0;
+        fade.fadeInGain = 0.001f;
+        fade.fadeOutGain = 1.0f;
+        fade.inCrossfade = false;
+        fade.crossfadeDone = true;
+        fade.fadingOut = true;
+        fade.readDelay = lineDelay;
     }
 
     const int channelCapacity;
@@ -181,14 +281,9 @@ private:
     bool crossfadeIdle = true;
     float fadeStep = 0.0f;
 
-    juce::HeapBlock<int> fadeOutCount, fadeInCount;
-    juce::HeapBlock<float> fadeInGain, fadeOutGain;
-    juce::HeapBlock<bool> inCrossfade, crossfadeDone, fadingOut;
-    juce::HeapBlock<float> readDelay;
+    std::array<ChannelFade, maximumChannels> fades {};
 
     float maximumReadDelay = 0.0f;
-
-    /** The delay last handed to the line (a new line starts at 0). */
     float lineDelay = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayCrossfade)

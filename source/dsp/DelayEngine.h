@@ -1,9 +1,11 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include "DelayCrossfade.h"
+#include "HalfBandOversampler.h"
+#include "LinearRamp.h"
+#include "ThiranDelayLine.h"
 
 class TemplateAudioProcessor;
 
@@ -12,6 +14,11 @@ class TemplateAudioProcessor;
 
     Delay time changes are applied by a crossfade (DelayCrossfade); delay, feedback and
     cutoff are smoothed over 30 ms.
+
+    The two channels run side by side, in the lanes of one register. While nothing moves,
+    the loop takes its settings once per block; while a parameter ramps or a crossfade
+    runs, the per-sample settings of each channel are worked out first, in the order the
+    channels take them, and the loop then reads them.
 */
 class DelayEngine
 {
@@ -51,7 +58,7 @@ public:
     int getMaximumDelayInSamples() const noexcept { return maximumDelaySamples; }
 
     /** Factor of the oversampler built by the last preparation (1 before any). */
-    int getOversamplerFactor() const noexcept { return oversampler != nullptr ? (int) oversampler->getOversamplingFactor() : 1; }
+    int getOversamplerFactor() const noexcept { return prepared ? oversampler.getFactor() : 1; }
 
     /** Host samples the oversampler takes in one go; longer blocks are processed in pieces.
         Grows, at the next preparation, to the longest block processed so far. */
@@ -65,8 +72,6 @@ public:
     const juce::SmoothedValue<float>& getCutoffSmoother() const noexcept { return smoothedCutoff; }
 
 private:
-    using Filter = juce::dsp::FirstOrderTPTFilter<float>;
-
     /** Sets the engine to the rate the oversampling switch asks for and discards the delay
         line's contents, the filter states, any crossfade and any smoothing ramp in progress
         (the smoothers land on their targets). Uses only what prepare() allocated. */
@@ -75,17 +80,33 @@ private:
     /** What an empty delay line gives before the engine was ever prepared. */
     void passThroughUnprepared (juce::AudioBuffer<float>& buffer) const noexcept;
 
-    void runLoop (juce::dsp::AudioBlock<float>& block, std::atomic<float>& panic) noexcept;
+    /** The loop over numFrames samples of numChannels channels at the engine rate, in place. */
+    void runLoop (float* const* channels, int numChannels, int numFrames, std::atomic<float>& panic) noexcept;
 
-    template <bool steady, bool modestInput>
-    void runChannel (float* samples, int numSamples, int channel, int numChannels, std::atomic<float>& panic) noexcept;
+    /** Works out one channel's per-sample settings for its next numFrames samples: advances
+        the smoothers and the crossfade as that channel's pass does, and fills the channel's
+        lane of the plan. A settled channel (nothing ramping, no crossfade running or able to
+        start) reads where the line was last set. */
+    void planChannel (int channel, int numFrames, int numChannels, bool settled) noexcept;
+
+    /** The per-sample loop on numLanes channels side by side (the first channels[0], the
+        second channels[1]). Steady: every sample takes the block's settings; otherwise each
+        takes its own from the plan. */
+    template <int numLanes, bool steady, bool modestInput>
+    void runFrames (float* const* io, const int* channels, int numFrames, std::atomic<float>& panic) noexcept;
+
+    /** The filter coefficient for a cutoff, as JUCE's first-order TPT filter computes it. */
+    float coefficientOf (float cutoff) const noexcept;
+
+    /** coefficientOf(), remembered for the last cutoff asked for. */
+    float coefficientFor (float cutoff) noexcept;
 
     TemplateAudioProcessor& processor;
 
-    juce::SmoothedValue<float> smoothedDelay, smoothedFeedback, smoothedCutoff;
-    Filter lowPassFilter, highPassFilter;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> delayLine;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    LinearRamp smoothedDelay, smoothedFeedback, smoothedCutoff;
+    ThiranDelayLine line;
+    HalfBandOversampler oversampler;
+    bool prepared = false;
 
     double engineSampleRate = 44100.0;
     float feedbackTarget = 0.0f;
@@ -97,8 +118,15 @@ private:
     float maxDelaySeconds = 1.0f;
     bool needsPrepare = true;
 
-    /** The cutoff each filter was last given, so an unchanged cutoff costs no tangent. */
-    float lowPassCutoff = 1000.0f, highPassCutoff = 1000.0f;
+    /** The states of the low-pass and the high-pass filter, per channel. */
+    float lowPassStates[2] {}, highPassStates[2] {};
+
+    /** The last cutoff a coefficient was computed for (not a number: none), and that
+        coefficient: a cutoff that holds costs no tangent. */
+    float coefficientCutoff = 0.0f, cutoffCoefficient = 0.0f;
+
+    /** How the line reads at its current delay (DelayCrossfade::getLineDelay()). */
+    ThiranDelayLine::Setting lineSetting;
 
     /** Cutoffs are kept just below the engine's Nyquist frequency: above it the filter's
         coefficient turns negative and the loop would blow up (only at very low rates). */
@@ -124,6 +152,14 @@ private:
         oversampler for it. */
     int largestBlockSize = 0;
     int oversamplerCapacity = 0;
+
+    /** The plan of per-sample settings, two lanes per sample (channel 0, channel 1), for up
+        to planCapacity samples; longer passes are planned and run a piece at a time. */
+    juce::HeapBlock<float> planFeedback, planCoefficient, planGain, planAlpha, planPlainRead;
+    juce::HeapBlock<int> planWhole;
+    juce::HeapBlock<float> planDelay, planCutoff;
+    int planCapacity = 0;
+    bool planHasPlainReads = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DelayEngine)
 };

@@ -11,8 +11,12 @@
 //    thread for anything longer. The wrapper hands JUCE longer blocks as consecutive pieces
 //    of at most that length, with the events of the block in the first piece and what the
 //    plug-in reports collected from all of them.
-//  - The description JUCE writes (dsp.ttl) is adjusted to match: those features become
-//    optional, the event ports may be left unconnected, and the plug-in is filed as a delay.
+//  - The description JUCE writes is adjusted to match, and to the LV2 schemas
+//    (Lv2Description.h).
+//  - JUCE reports the switches' values as floats; their described range is atom:Bool, so
+//    the wrapper hands hosts booleans.
+
+#include "Lv2Description.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -20,6 +24,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -29,15 +34,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 extern "C" const LV2_Descriptor* juceLv2Descriptor (uint32_t index);
+
+namespace lv2entry
+{
+    /** Calls cleanup (instance) with JUCE's message thread held still (Lv2MessageThread.cpp). */
+    void cleanUpWithMessageThreadHeld (void (*cleanup) (void*), void* instance);
+}
 extern "C" const LV2UI_Descriptor* juceLv2UiDescriptor (uint32_t index);
 
 namespace
@@ -180,6 +189,14 @@ namespace
 
             features.push_back (nullptr);
 
+            self->reportTypes = { map.map (map.handle, LV2_ATOM__Object), map.map (map.handle, LV2_PATCH__Set),
+                                  map.map (map.handle, LV2_PATCH__property), map.map (map.handle, LV2_PATCH__value),
+                                  map.map (map.handle, LV2_ATOM__URID), map.map (map.handle, LV2_ATOM__Float),
+                                  map.map (map.handle, LV2_ATOM__Bool) };
+
+            for (size_t i = 0; i < std::size (lv2description::switchIds); ++i)
+                self->switchUrids[i] = map.map (map.handle, (std::string (juceDescriptor().URI) + ":" + lv2description::switchIds[i]).c_str());
+
             self->silence.assign (self->blockLength, 0.0f);
             self->discard.assign (self->blockLength, 0.0f);
             self->emptyEvents.atom = { sizeof (LV2_Atom_Sequence_Body), self->sequenceType };
@@ -206,7 +223,7 @@ namespace
         ~Instance()
         {
             if (inner != nullptr)
-                juceDescriptor().cleanup (inner);
+                lv2entry::cleanUpWithMessageThreadHeld (juceDescriptor().cleanup, inner);
         }
 
         LV2_Handle juceHandle() const { return inner; }
@@ -228,9 +245,13 @@ namespace
             const auto& juce = juceDescriptor();
             const bool inPieces = numSamples > blockLength;
 
-            // Pieces report into the scratch buffer and are collected into the host's.
+            // Pieces report into the scratch buffer and are collected into the host's. The host
+            // leaves the room after the atom's header in its size; a buffer without room even
+            // for an empty sequence is left as the host gave it.
             const auto outCapacity = hostEventsOut != nullptr ? hostEventsOut->atom.size : 0;
-            if (inPieces && hostEventsOut != nullptr)
+            const bool outputHasRoom = hostEventsOut != nullptr && outCapacity >= sizeof (LV2_Atom_Sequence_Body);
+
+            if (inPieces && outputHasRoom)
             {
                 hostEventsOut->atom.type = sequenceType;
                 lv2_atom_sequence_clear (hostEventsOut);
@@ -266,8 +287,9 @@ namespace
                 juce.connect_port (inner, eventOutputPort, direct ? hostEventsOut : scratch);
                 juce.run (inner, piece);
 
-                if (inPieces && hostEventsOut != nullptr && scratch->atom.type == sequenceType)
+                if (inPieces && outputHasRoom && scratch->atom.type == sequenceType)
                 {
+                    // Appending checks the room left: events that do not fit are dropped.
                     LV2_ATOM_SEQUENCE_FOREACH (scratch, event)
                     {
                         event->time.frames += done;
@@ -277,16 +299,87 @@ namespace
 
                 done += piece;
             } while (done < numSamples);
+
+            if (outputHasRoom)
+                reportSwitchesAsBooleans (*hostEventsOut, outCapacity);
         }
 
     private:
         Instance() = default;
+
+        struct ReportTypes
+        {
+            LV2_URID object = 0, patchSet = 0, property = 0, value = 0, urid = 0, floatType = 0, boolType = 0;
+        };
+
+        /** JUCE reports every parameter's value as a float; the switches are described with a
+            boolean range, so their values go to the host as booleans (the same size: changed in
+            place). Walks only a sequence that lies within the host's buffer. */
+        void reportSwitchesAsBooleans (LV2_Atom_Sequence& sequence, uint32_t capacity) const noexcept
+        {
+            const uint32_t end = sequence.atom.size;
+            if (sequence.atom.type != sequenceType || end < sizeof (LV2_Atom_Sequence_Body) || end > capacity)
+                return;
+
+            auto* bytes = reinterpret_cast<uint8_t*> (&sequence.body);
+
+            for (uint64_t at = sizeof (LV2_Atom_Sequence_Body); at + sizeof (LV2_Atom_Event) <= end;)
+            {
+                auto* event = reinterpret_cast<LV2_Atom_Event*> (bytes + at);
+                const uint64_t next = at + sizeof (LV2_Atom_Event) + event->body.size;
+                if (next > end)
+                    return;
+
+                if (event->body.type == reportTypes.object)
+                    reportSwitchAsBoolean (*reinterpret_cast<LV2_Atom_Object*> (&event->body));
+
+                at = (next + 7) & ~uint64_t (7);
+            }
+        }
+
+        void reportSwitchAsBoolean (LV2_Atom_Object& object) const noexcept
+        {
+            if (object.body.otype != reportTypes.patchSet)
+                return;
+
+            const uint32_t end = object.atom.size;
+            auto* bytes = reinterpret_cast<uint8_t*> (&object.body);
+            const LV2_Atom_URID* property = nullptr;
+            LV2_Atom* value = nullptr;
+
+            for (uint64_t at = sizeof (LV2_Atom_Object_Body); at + sizeof (LV2_Atom_Property_Body) <= end;)
+            {
+                auto* p = reinterpret_cast<LV2_Atom_Property_Body*> (bytes + at);
+                const uint64_t next = at + sizeof (LV2_Atom_Property_Body) + p->value.size;
+                if (next > end)
+                    return;
+
+                if (p->key == reportTypes.property && p->value.type == reportTypes.urid && p->value.size == sizeof (LV2_URID))
+                    property = reinterpret_cast<const LV2_Atom_URID*> (&p->value);
+                else if (p->key == reportTypes.value)
+                    value = &p->value;
+
+                at = (next + 7) & ~uint64_t (7);
+            }
+
+            if (property == nullptr || value == nullptr || value->type != reportTypes.floatType || value->size != sizeof (float)
+                || std::find (switchUrids.begin(), switchUrids.end(), property->body) == switchUrids.end())
+                return;
+
+            float number;
+            std::memcpy (&number, value + 1, sizeof (number));
+            const int32_t on = number >= 0.5f ? 1 : 0;
+            std::memcpy (value + 1, &on, sizeof (on));
+            value->type = reportTypes.boolType;
+        }
 
         const uint32_t tag = handleTag;
         OwnUridMap ownMap;
         LV2_Handle inner = nullptr;
         uint32_t blockLength = defaultBlockLength;
         LV2_URID sequenceType = 0;
+        ReportTypes reportTypes;
+        std::array<LV2_URID, std::size (lv2description::switchIds)> switchUrids {};
 
         std::array<float*, numAudioPorts> audio {};
         const LV2_Atom_Sequence* hostEventsIn = nullptr;
@@ -320,61 +413,6 @@ namespace
     };
 
     //==============================================================================
-    /** The plug-in's description as JUCE writes it, adjusted to what the wrapper offers. */
-    struct Edit
-    {
-        const char* what;
-        std::string from, to;
-    };
-
-    bool adjustDescription (const std::string& folder)
-    {
-        const auto path = folder + "/dsp.ttl";
-        std::string text;
-
-        {
-            std::ifstream in (path, std::ios::binary);
-            if (! in)
-            {
-                std::fprintf (stderr, "Vantorel: cannot read %s\n", path.c_str());
-                return false;
-            }
-
-            std::ostringstream content;
-            content << in.rdbuf();
-            text = content.str();
-        }
-
-        const std::string requiredFeatures = "\t\turid:map ,\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n";
-        const Edit edits[] {
-            { "plug-in class", "\ta lv2:Plugin ;\n", "\ta lv2:Plugin , lv2:DelayPlugin ;\n" },
-            { "required features", "\tlv2:requiredFeature\n" + requiredFeatures, "\tlv2:optionalFeature\n" + requiredFeatures },
-            { "event input port", "\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n",
-              "\t\tlv2:symbol \"in\" ;\n\t\tlv2:name \"In\" ;\n\t\tlv2:portProperty lv2:connectionOptional ;\n" },
-            { "event output port", "\t\tlv2:symbol \"out\" ;\n\t\tlv2:name \"Out\" ;\n",
-              "\t\tlv2:symbol \"out\" ;\n\t\tlv2:name \"Out\" ;\n\t\tlv2:portProperty lv2:connectionOptional ;\n" },
-        };
-
-        for (const auto& edit : edits)
-        {
-            const auto at = text.find (edit.from);
-
-            // JUCE's text must be exactly as expected: a changed JUCE fails the build here
-            // instead of shipping a description that promises what the wrapper does not do.
-            if (at == std::string::npos || text.find (edit.from, at + 1) != std::string::npos)
-            {
-                std::fprintf (stderr, "Vantorel: the %s in JUCE's %s is not as expected\n", edit.what, path.c_str());
-                return false;
-            }
-
-            text.replace (at, edit.from.size(), edit.to);
-        }
-
-        std::ofstream out (path, std::ios::binary | std::ios::trunc);
-        out << text;
-        return (bool) out;
-    }
-
     /** JUCE's build-time hook that writes the description files beside the binary. */
     struct RecallFeature
     {
@@ -393,7 +431,14 @@ namespace
             const auto slash = folder.find_last_of ('/');
             folder = slash == std::string::npos ? std::string (".") : folder.substr (0, slash);
 
-            return adjustDescription (folder) ? 0 : 1;
+            std::string error;
+            if (! lv2description::adjustBundle (folder, error))
+            {
+                std::fprintf (stderr, "Vantorel: %s\n", error.c_str());
+                return 1;
+            }
+
+            return 0;
         }
     };
 

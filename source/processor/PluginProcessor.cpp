@@ -25,6 +25,16 @@ namespace
 } // namespace
 
 //==============================================================================
+void MessageThreadHeldWhileDestroyed::holdMessageThread()
+{
+    // Without a message manager no timer can call back; on the message thread, or under its
+    // lock, none can run while this thread works.
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && ! messageManager->currentThreadHasLockedMessageManager())
+        messageThreadLock.emplace();
+}
+
+//==============================================================================
 TemplateAudioProcessor::TemplateAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -43,6 +53,9 @@ TemplateAudioProcessor::TemplateAudioProcessor()
 
 TemplateAudioProcessor::~TemplateAudioProcessor()
 {
+    // Before anything is taken apart: no timer callback may be running or start until the
+    // last member is gone (see MessageThreadHeldWhileDestroyed).
+    holdMessageThread();
     stopTimer();
 
     if (isPluginInstance())

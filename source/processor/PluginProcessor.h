@@ -2,14 +2,40 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 #include "LevelRamp.h"
 #include "ParameterIDs.h"
 #include "dsp/DelayEngine.h"
 #include "dsp/DryDelay.h"
 
+/** Holds JUCE's message thread still while a processor is destroyed on another thread.
+
+    Timers call back on the message thread (the processor's own latency check, the parameter
+    tree's flush into its ValueTree), and stopping one does not wait for a callback that is
+    already running. Hosts may destroy a plug-in on a thread of their own: an LV2 host calls
+    cleanup wherever it likes, and JUCE's LV2 wrapper deletes the processor there, with its
+    message thread still running. The processor takes the message thread's lock first thing
+    in its destructor; as the first base, this releases it only once every member and the
+    AudioProcessor itself are gone. On the message thread, or where the lock is already
+    held (JUCE's VST3 wrapper takes it), nothing is taken. Never on the audio thread. */
+class MessageThreadHeldWhileDestroyed
+{
+protected:
+    MessageThreadHeldWhileDestroyed() = default;
+    ~MessageThreadHeldWhileDestroyed() = default;
+
+    /** Waits until the message thread is between two callbacks and keeps it there. */
+    void holdMessageThread();
+
+private:
+    std::optional<juce::MessageManagerLock> messageThreadLock;
+};
+
 /** The object the host drives: owns the parameters, their undo history, the delay
     engine and the output level the editor's meter shows. */
-class TemplateAudioProcessor : public juce::AudioProcessor,
+class TemplateAudioProcessor : private MessageThreadHeldWhileDestroyed,
+                               public juce::AudioProcessor,
                                private juce::Timer
 {
 public:

@@ -10,6 +10,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "gui/WindowManagerAtoms.h"
+#include "JackWatch.h"
 
 #include <iostream>
 
@@ -132,6 +133,7 @@ public:
             false);
 
         mainWindow->setVisible (true);
+        jackWatch = std::make_unique<JackWatch> (*mainWindow->pluginHolder);
     }
 
     void shutdown() override
@@ -139,6 +141,7 @@ public:
 #if JUCE_LINUX
         terminationRequests = nullptr;
 #endif
+        jackWatch = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
     }
@@ -173,6 +176,7 @@ private:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<JackWatch> jackWatch;
 #if JUCE_LINUX
     std::unique_ptr<TerminationRequests> terminationRequests;
 #endif

@@ -35,17 +35,17 @@ namespace
     //==============================================================================
     class BlockSplittingComponent final : public Vst::IComponent,
                                           public Vst::IAudioProcessor,
-                                          public Vst::IUnitInfo,
-                                          public Vst::IConnectionPoint,
+                                          public ForwardedUnitInfo,
+                                          public ForwardedConnectionPoint,
                                           public Vst::IProcessContextRequirements
     {
     public:
         /** Takes over the caller's reference to `componentToWrap`. */
         explicit BlockSplittingComponent (Vst::IComponent* componentToWrap)
-            : component (componentToWrap),
+            : ForwardedUnitInfo (Ref<Vst::IUnitInfo>::query (componentToWrap, Vst::IUnitInfo_iid)),
+              ForwardedConnectionPoint (Ref<Vst::IConnectionPoint>::query (componentToWrap, Vst::IConnectionPoint_iid)),
+              component (componentToWrap),
               processor (Ref<Vst::IAudioProcessor>::query (componentToWrap, Vst::IAudioProcessor_iid)),
-              units (Ref<Vst::IUnitInfo>::query (componentToWrap, Vst::IUnitInfo_iid)),
-              connection (Ref<Vst::IConnectionPoint>::query (componentToWrap, Vst::IConnectionPoint_iid)),
               contextRequirements (Ref<Vst::IProcessContextRequirements>::query (componentToWrap, Vst::IProcessContextRequirements_iid))
         {
         }
@@ -76,15 +76,8 @@ namespace
             return kResultOk;
         }
 
-        uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto remaining = --refCount;
-            if (remaining == 0)
-                delete this;
-            return remaining;
-        }
+        uint32 PLUGIN_API addRef() override { return refCount.add(); }
+        uint32 PLUGIN_API release() override { return refCount.release (this); }
 
         //==============================================================================
         tresult PLUGIN_API initialize (FUnknown* context) override { return component->initialize (context); }
@@ -154,43 +147,6 @@ namespace
 
             return processInPieces (data, limit);
         }
-
-        //==============================================================================
-        int32 PLUGIN_API getUnitCount() override { return units->getUnitCount(); }
-        tresult PLUGIN_API getUnitInfo (int32 index, Vst::UnitInfo& info) override { return units->getUnitInfo (index, info); }
-        int32 PLUGIN_API getProgramListCount() override { return units->getProgramListCount(); }
-        tresult PLUGIN_API getProgramListInfo (int32 index, Vst::ProgramListInfo& info) override { return units->getProgramListInfo (index, info); }
-        tresult PLUGIN_API getProgramName (Vst::ProgramListID list, int32 program, Vst::String128 name) override
-        {
-            return units->getProgramName (list, program, name);
-        }
-        tresult PLUGIN_API getProgramInfo (Vst::ProgramListID list, int32 program, Vst::CString attribute, Vst::String128 value) override
-        {
-            return units->getProgramInfo (list, program, attribute, value);
-        }
-        tresult PLUGIN_API hasProgramPitchNames (Vst::ProgramListID list, int32 program) override
-        {
-            return units->hasProgramPitchNames (list, program);
-        }
-        tresult PLUGIN_API getProgramPitchName (Vst::ProgramListID list, int32 program, int16 pitch, Vst::String128 name) override
-        {
-            return units->getProgramPitchName (list, program, pitch, name);
-        }
-        Vst::UnitID PLUGIN_API getSelectedUnit() override { return units->getSelectedUnit(); }
-        tresult PLUGIN_API selectUnit (Vst::UnitID unit) override { return units->selectUnit (unit); }
-        tresult PLUGIN_API getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 bus, int32 channel, Vst::UnitID& unit) override
-        {
-            return units->getUnitByBus (type, dir, bus, channel, unit);
-        }
-        tresult PLUGIN_API setUnitProgramData (int32 listOrUnit, int32 program, IBStream* data) override
-        {
-            return units->setUnitProgramData (listOrUnit, program, data);
-        }
-
-        //==============================================================================
-        tresult PLUGIN_API connect (Vst::IConnectionPoint* other) override { return connection->connect (other); }
-        tresult PLUGIN_API disconnect (Vst::IConnectionPoint* other) override { return connection->disconnect (other); }
-        tresult PLUGIN_API notify (Vst::IMessage* message) override { return connection->notify (message); }
 
         uint32 PLUGIN_API getProcessContextRequirements() override { return contextRequirements->getProcessContextRequirements(); }
 
@@ -331,11 +287,9 @@ namespace
                 pieceChannels.resize (channels);
         }
 
-        std::atomic<uint32> refCount { 1 };
+        RefCount refCount;
         Ref<Vst::IComponent> component;
         Ref<Vst::IAudioProcessor> processor;
-        Ref<Vst::IUnitInfo> units;
-        Ref<Vst::IConnectionPoint> connection;
         Ref<Vst::IProcessContextRequirements> contextRequirements;
 
         // The most samples JUCE's buffers hold: its own default of 1024 until it accepts a setup.

@@ -94,22 +94,15 @@ namespace
             return kResultOk;
         }
 
-        uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto remaining = --refCount;
-            if (remaining == 0)
-                delete this;
-            return remaining;
-        }
+        uint32 PLUGIN_API addRef() override { return refCount.add(); }
+        uint32 PLUGIN_API release() override { return refCount.release (this); }
 
         void PLUGIN_API onFDIsSet (Linux::FileDescriptor fd) override { juceHandler->onFDIsSet (fd); }
 
         Linux::IEventHandler* const juceHandler;
 
     private:
-        std::atomic<uint32> refCount { 1 };
+        RefCount refCount;
     };
 
     /** The host's run loop as JUCE is given it. JUCE registers one event handler of its own
@@ -238,15 +231,8 @@ namespace
             return kResultOk;
         }
 
-        uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto remaining = --refCount;
-            if (remaining == 0)
-                delete this;
-            return remaining;
-        }
+        uint32 PLUGIN_API addRef() override { return refCount.add(); }
+        uint32 PLUGIN_API release() override { return refCount.release (this); }
 
         //==============================================================================
         tresult PLUGIN_API isPlatformTypeSupported (FIDString type) override { return view->isPlatformTypeSupported (type); }
@@ -422,7 +408,7 @@ namespace
             hostKnowsSize = true;
         }
 
-        std::atomic<uint32> refCount { 1 };
+        RefCount refCount;
         Ref<IPlugView> view;
         Ref<IPlugViewContentScaleSupport> scaleSupport;
         FrameForJuce frameForJuce { *this };
@@ -440,19 +426,19 @@ namespace
     //==============================================================================
     class SequencedViewController final : public Vst::IEditController,
                                           public Vst::IEditController2,
-                                          public Vst::IConnectionPoint,
+                                          public ForwardedConnectionPoint,
                                           public Vst::IMidiMapping,
-                                          public Vst::IUnitInfo,
+                                          public ForwardedUnitInfo,
                                           public Vst::ChannelContext::IInfoListener
     {
     public:
         /** Takes over the caller's reference to `controllerToWrap`. */
         explicit SequencedViewController (Vst::IEditController* controllerToWrap)
-            : controller (controllerToWrap),
+            : ForwardedConnectionPoint (Ref<Vst::IConnectionPoint>::query (controllerToWrap, Vst::IConnectionPoint_iid)),
+              ForwardedUnitInfo (Ref<Vst::IUnitInfo>::query (controllerToWrap, Vst::IUnitInfo_iid)),
+              controller (controllerToWrap),
               controller2 (Ref<Vst::IEditController2>::query (controllerToWrap, Vst::IEditController2_iid)),
-              connection (Ref<Vst::IConnectionPoint>::query (controllerToWrap, Vst::IConnectionPoint_iid)),
               midiMapping (Ref<Vst::IMidiMapping>::query (controllerToWrap, Vst::IMidiMapping_iid)),
-              units (Ref<Vst::IUnitInfo>::query (controllerToWrap, Vst::IUnitInfo_iid)),
               infoListener (Ref<Vst::ChannelContext::IInfoListener>::query (controllerToWrap, Vst::ChannelContext::IInfoListener_iid))
         {
         }
@@ -485,15 +471,8 @@ namespace
             return kResultOk;
         }
 
-        uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto remaining = --refCount;
-            if (remaining == 0)
-                delete this;
-            return remaining;
-        }
+        uint32 PLUGIN_API addRef() override { return refCount.add(); }
+        uint32 PLUGIN_API release() override { return refCount.release (this); }
 
         //==============================================================================
         IPlugView* PLUGIN_API createView (FIDString name) override
@@ -534,55 +513,18 @@ namespace
         tresult PLUGIN_API openHelp (TBool onlyCheck) override { return controller2->openHelp (onlyCheck); }
         tresult PLUGIN_API openAboutBox (TBool onlyCheck) override { return controller2->openAboutBox (onlyCheck); }
 
-        tresult PLUGIN_API connect (Vst::IConnectionPoint* other) override { return connection->connect (other); }
-        tresult PLUGIN_API disconnect (Vst::IConnectionPoint* other) override { return connection->disconnect (other); }
-        tresult PLUGIN_API notify (Vst::IMessage* message) override { return connection->notify (message); }
-
         tresult PLUGIN_API getMidiControllerAssignment (int32 bus, int16 channel, Vst::CtrlNumber number, Vst::ParamID& id) override
         {
             return midiMapping->getMidiControllerAssignment (bus, channel, number, id);
         }
 
-        int32 PLUGIN_API getUnitCount() override { return units->getUnitCount(); }
-        tresult PLUGIN_API getUnitInfo (int32 index, Vst::UnitInfo& info) override { return units->getUnitInfo (index, info); }
-        int32 PLUGIN_API getProgramListCount() override { return units->getProgramListCount(); }
-        tresult PLUGIN_API getProgramListInfo (int32 index, Vst::ProgramListInfo& info) override { return units->getProgramListInfo (index, info); }
-        tresult PLUGIN_API getProgramName (Vst::ProgramListID list, int32 program, Vst::String128 name) override
-        {
-            return units->getProgramName (list, program, name);
-        }
-        tresult PLUGIN_API getProgramInfo (Vst::ProgramListID list, int32 program, Vst::CString attribute, Vst::String128 value) override
-        {
-            return units->getProgramInfo (list, program, attribute, value);
-        }
-        tresult PLUGIN_API hasProgramPitchNames (Vst::ProgramListID list, int32 program) override
-        {
-            return units->hasProgramPitchNames (list, program);
-        }
-        tresult PLUGIN_API getProgramPitchName (Vst::ProgramListID list, int32 program, int16 pitch, Vst::String128 name) override
-        {
-            return units->getProgramPitchName (list, program, pitch, name);
-        }
-        Vst::UnitID PLUGIN_API getSelectedUnit() override { return units->getSelectedUnit(); }
-        tresult PLUGIN_API selectUnit (Vst::UnitID unit) override { return units->selectUnit (unit); }
-        tresult PLUGIN_API getUnitByBus (Vst::MediaType type, Vst::BusDirection dir, int32 bus, int32 channel, Vst::UnitID& unit) override
-        {
-            return units->getUnitByBus (type, dir, bus, channel, unit);
-        }
-        tresult PLUGIN_API setUnitProgramData (int32 listOrUnit, int32 program, IBStream* data) override
-        {
-            return units->setUnitProgramData (listOrUnit, program, data);
-        }
-
         tresult PLUGIN_API setChannelContextInfos (Vst::IAttributeList* list) override { return infoListener->setChannelContextInfos (list); }
 
     private:
-        std::atomic<uint32> refCount { 1 };
+        RefCount refCount;
         Ref<Vst::IEditController> controller;
         Ref<Vst::IEditController2> controller2;
-        Ref<Vst::IConnectionPoint> connection;
         Ref<Vst::IMidiMapping> midiMapping;
-        Ref<Vst::IUnitInfo> units;
         Ref<Vst::ChannelContext::IInfoListener> infoListener;
         std::shared_ptr<HostScale> hostScale = std::make_shared<HostScale>();
     };

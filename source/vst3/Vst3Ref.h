@@ -20,6 +20,8 @@
 #include <pluginterfaces/vst/ivstunits.h>
 #pragma GCC diagnostic pop
 
+#include <atomic>
+
 namespace vantorel::vst3
 {
 inline bool sameIid (const Steinberg::TUID a, const Steinberg::TUID b) { return Steinberg::FUnknownPrivate::iidEqual (a, b); }
@@ -69,6 +71,96 @@ public:
 private:
     Interface* ptr = nullptr;
 };
+
+/** The count behind an object's addRef() and release(): one reference to start with, its
+    creator's. */
+class RefCount
+{
+public:
+    Steinberg::uint32 add() noexcept { return ++count; }
+
+    /** Drops a reference; deletes `owner` with the last. */
+    template <typename Owner>
+    Steinberg::uint32 release (Owner* owner) noexcept
+    {
+        const auto remaining = --count;
+        if (remaining == 0)
+            delete owner;
+        return remaining;
+    }
+
+private:
+    std::atomic<Steinberg::uint32> count { 1 };
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor" // SDK objects are released, never deleted through a base
+
+/** IUnitInfo of a wrapper, answered by the object inside. */
+class ForwardedUnitInfo : public Steinberg::Vst::IUnitInfo
+{
+public:
+    using int32 = Steinberg::int32;
+    using tresult = Steinberg::tresult;
+
+    int32 PLUGIN_API getUnitCount() override { return units->getUnitCount(); }
+    tresult PLUGIN_API getUnitInfo (int32 index, Steinberg::Vst::UnitInfo& info) override { return units->getUnitInfo (index, info); }
+    int32 PLUGIN_API getProgramListCount() override { return units->getProgramListCount(); }
+    tresult PLUGIN_API getProgramListInfo (int32 index, Steinberg::Vst::ProgramListInfo& info) override
+    {
+        return units->getProgramListInfo (index, info);
+    }
+    tresult PLUGIN_API getProgramName (Steinberg::Vst::ProgramListID list, int32 program, Steinberg::Vst::String128 name) override
+    {
+        return units->getProgramName (list, program, name);
+    }
+    tresult PLUGIN_API getProgramInfo (Steinberg::Vst::ProgramListID list, int32 program, Steinberg::Vst::CString attribute,
+                                       Steinberg::Vst::String128 value) override
+    {
+        return units->getProgramInfo (list, program, attribute, value);
+    }
+    tresult PLUGIN_API hasProgramPitchNames (Steinberg::Vst::ProgramListID list, int32 program) override
+    {
+        return units->hasProgramPitchNames (list, program);
+    }
+    tresult PLUGIN_API getProgramPitchName (Steinberg::Vst::ProgramListID list, int32 program, Steinberg::int16 pitch,
+                                            Steinberg::Vst::String128 name) override
+    {
+        return units->getProgramPitchName (list, program, pitch, name);
+    }
+    Steinberg::Vst::UnitID PLUGIN_API getSelectedUnit() override { return units->getSelectedUnit(); }
+    tresult PLUGIN_API selectUnit (Steinberg::Vst::UnitID unit) override { return units->selectUnit (unit); }
+    tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, int32 bus, int32 channel,
+                                     Steinberg::Vst::UnitID& unit) override
+    {
+        return units->getUnitByBus (type, dir, bus, channel, unit);
+    }
+    tresult PLUGIN_API setUnitProgramData (int32 listOrUnit, int32 program, Steinberg::IBStream* data) override
+    {
+        return units->setUnitProgramData (listOrUnit, program, data);
+    }
+
+protected:
+    explicit ForwardedUnitInfo (Ref<Steinberg::Vst::IUnitInfo> inner) : units (std::move (inner)) {}
+
+    Ref<Steinberg::Vst::IUnitInfo> units;
+};
+
+/** IConnectionPoint of a wrapper, answered by the object inside. */
+class ForwardedConnectionPoint : public Steinberg::Vst::IConnectionPoint
+{
+public:
+    Steinberg::tresult PLUGIN_API connect (IConnectionPoint* other) override { return connection->connect (other); }
+    Steinberg::tresult PLUGIN_API disconnect (IConnectionPoint* other) override { return connection->disconnect (other); }
+    Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) override { return connection->notify (message); }
+
+protected:
+    explicit ForwardedConnectionPoint (Ref<Steinberg::Vst::IConnectionPoint> inner) : connection (std::move (inner)) {}
+
+    Ref<Steinberg::Vst::IConnectionPoint> connection;
+};
+
+#pragma GCC diagnostic pop
 
 /** Wraps a component JUCE's factory made; takes over the caller's reference to it and
     returns one to the wrapper (see BlockSplittingComponent.cpp). */

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks what Ardour produced with Vantorel: the echo in the exported WAV (delay and
 decay of the repeats of a tone burst), a gated level's edge on its sample in an
-oversampled export, and the nine values after reopening the session.
+oversampled export, and the nine values after reopening the session; with the LV2, that
+Ardour offers the six switches as toggles and the other three as continuous controls.
 
 Usage: check_session.py SESSION_DIR [--lv2]
 Expects export.wav, level.wav, level-oversampled.wav, latency.txt, saved.txt and reopened.txt
@@ -11,6 +12,7 @@ the same export through Vantorel.lv2 (loaded with a preset, then from the reopen
 import math
 import os
 import sys
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "helpers"))
 import wavfile  # noqa: E402
@@ -133,6 +135,35 @@ def check_values(saved_path, reopened_path):
             for i, (s, r) in enumerate(zip(saved, reopened)) if abs(s - r) > 1e-5]
 
 
+LV2_URI = "https://korvane.example/plugins/vantorel"
+SWITCHES = ("ishpf", "panic", "feedbackboost", "onoff", "mix", "oversampling")
+CONTINUOUS = ("delay", "feedback", "cutoff")
+
+
+def check_lv2_controls(session_file):
+    """Ardour keeps a control per LV2 parameter, found by the parameter's URI; a switch is a
+    toggle (flag Toggle, automation stepping from value to value), the rest are continuous."""
+    root = ElementTree.parse(session_file).getroot()
+    plugin = next((p for p in root.iter("Processor") if p.get("unique-id") == LV2_URI), None)
+    if plugin is None:
+        return [f"no Vantorel.lv2 in {session_file}"]
+    controls = {c.get("name"): c for c in plugin.findall("Controllable")}
+    lists = {a.get("automation-id"): a for a in plugin.iter("AutomationList")}
+    failures = []
+    for ident in SWITCHES + CONTINUOUS:
+        name = f"property-{LV2_URI}:{ident}"
+        control, automation = controls.get(name), lists.get(name)
+        if control is None or automation is None:
+            failures.append(f"Ardour has no control {name}")
+            continue
+        toggle = "Toggle" in (control.get("flags") or "").split(",")
+        style = automation.get("interpolation-style")
+        print(f"Ardour's control for {ident}: flags '{control.get('flags')}', automation {style}")
+        if toggle != (ident in SWITCHES) or (style == "Discrete") != (ident in SWITCHES):
+            failures.append(f"{ident}: flags '{control.get('flags')}', automation {style}")
+    return failures
+
+
 def main():
     if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--lv2"):
         raise SystemExit(__doc__)
@@ -146,6 +177,7 @@ def main():
         for name in ("lv2-export", "lv2-reopened"):
             print(f"{name}: ", end="")
             failures += [f"{name}: {f}" for f in check_echo(f"{d}/{name}.wav")]
+        failures += check_lv2_controls(f"{d}/lv2/lv2.ardour")
     for f in failures:
         print("FAIL:", f)
     if failures:

@@ -28,6 +28,16 @@ namespace testhelpers
 {
     inline constexpr const char* lv2PluginUri = "https://korvane.example/plugins/vantorel";
 
+    /** The parameters that are switches: described with a boolean range, set and reported
+        with atom:Bool values. */
+    inline bool isSwitch (const std::string& id)
+    {
+        for (const auto* s : { "ishpf", "panic", "feedbackboost", "onoff", "mix", "oversampling" })
+            if (id == s)
+                return true;
+        return false;
+    }
+
     /** The URI of one of the plug-in's parameters (JUCE: the plug-in's URI, ':', the ID). */
     inline std::string lv2ParameterUri (const std::string& id) { return std::string (lv2PluginUri) + ":" + id; }
 
@@ -229,14 +239,32 @@ namespace testhelpers
 
             writePendingEvents();
             auto* out = reinterpret_cast<LV2_Atom_Sequence*> (eventsOut.data());
-            out->atom = { (uint32_t) (eventCapacity - sizeof (LV2_Atom)), 0 };
+            out->atom = { outputRoom, 0 };
+
+            auto* bytes = reinterpret_cast<uint8_t*> (eventsOut.data());
+            std::fill (bytes + sizeof (LV2_Atom) + outputRoom, bytes + eventCapacity, guardByte);
 
             lilv_instance_run (instance, numSamples);
+
+            const auto* overrun = std::find_if (bytes + sizeof (LV2_Atom) + outputRoom, bytes + eventCapacity,
+                                                [] (uint8_t b) { return b != guardByte; });
+            if (overrun != bytes + eventCapacity)
+                outputOverrun = true;
+
             readReports();
         }
 
-        /** The values the plug-in reported on its event output (patch:Set), by parameter ID. */
+        /** The room for reports the host leaves after the output's atom header (the atom's size
+            as the host sets it before each block); all of it unless given. */
+        void setOutputRoom (uint32_t bytes) { outputRoom = std::min (bytes, (uint32_t) (eventCapacity - sizeof (LV2_Atom))); }
+
+        /** Whether the plug-in ever wrote past the room it was given. */
+        bool outputOverrun = false;
+
+        /** The values the plug-in reported on its event output (patch:Set), by parameter ID,
+            and the type of each (atom:Float or atom:Bool). */
         std::map<std::string, float> reported;
+        std::map<std::string, std::string> reportedTypes;
 
         float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
 
@@ -309,7 +337,10 @@ namespace testhelpers
                 lv2_atom_forge_key (&forge, urids (LV2_PATCH__property));
                 lv2_atom_forge_urid (&forge, urids (lv2ParameterUri (id).c_str()));
                 lv2_atom_forge_key (&forge, urids (LV2_PATCH__value));
-                lv2_atom_forge_float (&forge, value);
+                if (isSwitch (id))
+                    lv2_atom_forge_bool (&forge, value >= 0.5f);
+                else
+                    lv2_atom_forge_float (&forge, value);
                 lv2_atom_forge_pop (&forge, &object);
             }
 
@@ -338,17 +369,29 @@ namespace testhelpers
                 const LV2_Atom* value = nullptr;
                 lv2_atom_object_get (object, urids (LV2_PATCH__property), &property, urids (LV2_PATCH__value), &value, 0);
 
-                if (property == nullptr || value == nullptr || property->type != urids (LV2_ATOM__URID)
-                    || value->type != urids (LV2_ATOM__Float))
+                if (property == nullptr || value == nullptr || property->type != urids (LV2_ATOM__URID))
+                    continue;
+
+                float number;
+                if (value->type == urids (LV2_ATOM__Float))
+                    number = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+                else if (value->type == urids (LV2_ATOM__Bool))
+                    number = reinterpret_cast<const LV2_Atom_Bool*> (value)->body != 0 ? 1.0f : 0.0f;
+                else
                     continue;
 
                 const auto uri = urids.uriOf (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
                 if (uri.rfind (prefix, 0) == 0)
-                    reported[uri.substr (prefix.size())] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+                {
+                    reported[uri.substr (prefix.size())] = number;
+                    reportedTypes[uri.substr (prefix.size())] = urids.uriOf (value->type);
+                }
             }
         }
 
         static constexpr size_t eventCapacity = 16384;
+        static constexpr uint8_t guardByte = 0xa5;
+        uint32_t outputRoom = (uint32_t) (eventCapacity - sizeof (LV2_Atom));
 
         Lv2World& world;
         double sampleRate;
