@@ -274,12 +274,14 @@ TEST_F (PresetFixture, StoreEdgeCases)
     EXPECT_TRUE (listed().contains (""));
 
     // A name that leads out of the folder loads and removes nothing there.
-    folder().getParentDirectory().getChildFile ("outside.vtrpreset").replaceWithText (
-        "<pluginParameter><PARAM id=\"feedback\" value=\"0.9\"/></pluginParameter>");
+    // (On Windows that is the real documents folder: the file goes again, whatever the result.)
+    const auto outside = folder().getParentDirectory().getChildFile ("outside.vtrpreset");
+    const juce::ScopeGuard removeOutside { [outside] { outside.deleteFile(); } };
+    outside.replaceWithText ("<pluginParameter><PARAM id=\"feedback\" value=\"0.9\"/></pluginParameter>");
     label.loadPreset ("../outside");
     EXPECT_FLOAT_EQ (feedback(), 0.33f);
     EXPECT_FALSE (label.getStore().remove ("../outside"));
-    EXPECT_TRUE (folder().getParentDirectory().getChildFile ("outside.vtrpreset").existsAsFile());
+    EXPECT_TRUE (outside.existsAsFile());
 }
 
 TEST_F (PresetFixture, ExtensionInCapitalsIsListedUnderItsWholeFileName)
