@@ -3,14 +3,17 @@
 
 #include "FuzzInvariants.h"
 
-#include "gui/bottombar/PresetLabel.h"
+#include "presets/PresetStore.h"
+#include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
+    std::optional<PresetStore> store;
     juce::File presetPath;
 }
 
@@ -23,7 +26,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     unsetenv ("XDG_CONFIG_HOME");
 
     fuzzing::initialiseJuce();
-    presetPath = PresetStore::presetFile ("fuzz");
+    store.emplace();
+    presetPath = store->fileFor ("fuzz");
     presetPath.getParentDirectory().createDirectory();
     return 0;
 }
@@ -34,11 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
         std::abort();
 
     TemplateAudioProcessor processor;
-    PresetLabel label (processor.apvts);
     fuzzing::prepareInstance (processor);
     const auto before = fuzzing::allValues (processor);
 
-    label.loadPreset ("fuzz");
+    store->load (processor.apvts, "fuzz");
 
     fuzzing::checkAfterInput (processor, before);
     return 0;

@@ -1,7 +1,8 @@
 // Strips decoded frame by frame: the same pixels as JUCE's decoder gives for the whole strip,
 // only the frames that are read, in a cache that keeps to its budget, and the whole decode
 // when a PNG has no frame index or one that does not hold. Replacement artwork goes
-// through the re-encoding tool and comes out the same.
+// through the re-encoding tool and comes out the same. A strip is read-only: what would
+// write to it does not compile.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
+
+// Nothing can draw into a strip or a frame, or take writable pixels of one: neither is an
+// image, nor becomes one.
+static_assert (! std::is_convertible_v<Filmstrip, juce::Image> && ! std::is_convertible_v<Filmstrip::Frame, juce::Image>);
+static_assert (! std::is_constructible_v<juce::Graphics, Filmstrip&> && ! std::is_constructible_v<juce::Graphics, Filmstrip::Frame&>);
+static_assert (! std::is_constructible_v<juce::Image::BitmapData, Filmstrip::Frame&, juce::Image::BitmapData::ReadWriteMode>);
+static_assert (std::is_same_v<decltype (std::declval<Filmstrip::Frame>().getLinePointer (0)), const std::uint8_t*>);
 
 namespace
 {
@@ -47,6 +56,29 @@ namespace
             bytes.insert (bytes.end(), line, line + image.getWidth() * data.pixelStride);
         }
         return bytes;
+    }
+
+    /** The bytes of a frame's rows, as JUCE's ARGB pixels. */
+    std::vector<juce::uint8> rowsOf (const Filmstrip::Frame& frame)
+    {
+        std::vector<juce::uint8> bytes;
+        for (int r = 0; r < frame.getHeight(); ++r)
+        {
+            const auto* line = frame.getLinePointer (r);
+            bytes.insert (bytes.end(), line, line + frame.getWidth() * 4);
+        }
+        return bytes;
+    }
+
+    /** Every frame of a strip has the rows of a whole decode of it. */
+    void expectFramesOf (const Filmstrip& strip, const juce::Image& whole)
+    {
+        ASSERT_TRUE (strip.isValid());
+        const int h = strip.getFrameHeight();
+        ASSERT_EQ (strip.getWidth(), whole.getWidth());
+        ASSERT_EQ (h * strip.getNumFrames(), whole.getHeight());
+        for (int f = 0; f < strip.getNumFrames(); ++f)
+            ASSERT_EQ (rowsOf (strip.frame (f)), rowsOf (whole, f * h, h)) << "frame " << f;
     }
 
     /** A strip whose every pixel differs, semi-transparent ones included. */
@@ -84,17 +116,15 @@ TEST (Filmstrips, EveryEmbeddedStripDecodesEachFrameExactlyAsTheWholeDecode)
         ASSERT_TRUE (Filmstrips::hasFrameIndex (s.data, (size_t) s.size, s.numFrames));
 
         const auto whole = juce::ImageFileFormat::loadFrom (s.data, (size_t) s.size);
-        const auto lazy = Filmstrips::load (s.data, (size_t) s.size, s.numFrames);
-        ASSERT_EQ (lazy.getBounds(), whole.getBounds());
-        ASSERT_EQ (lazy.getFormat(), juce::Image::ARGB);
+        const auto lazy = Filmstrip::load (s.data, (size_t) s.size, s.numFrames);
+        ASSERT_EQ (lazy.getNumFrames(), s.numFrames);
+        expectFramesOf (lazy, whole);
 
+        // A single pixel reads the same too; there is nothing outside the strip.
         const int h = whole.getHeight() / s.numFrames;
-        for (int f = 0; f < s.numFrames; ++f)
-            ASSERT_EQ (rowsOf (lazy, f * h, h), rowsOf (whole, f * h, h)) << "frame " << f;
-
-        // Rows across two frames, and a single pixel, read the same too.
-        EXPECT_EQ (rowsOf (lazy, h - 2, 4), rowsOf (whole, h - 2, 4));
-        EXPECT_EQ (lazy.getPixelAt (lazy.getWidth() / 2, h + h / 2), whole.getPixelAt (whole.getWidth() / 2, h + h / 2));
+        EXPECT_EQ (lazy.frame (1).getPixelAt (lazy.getWidth() / 2, h / 2), whole.getPixelAt (whole.getWidth() / 2, h + h / 2));
+        EXPECT_FALSE (lazy.frame (-1).isValid());
+        EXPECT_FALSE (lazy.frame (s.numFrames).isValid());
     }
 
     Filmstrips::releaseDecodedFrames();
@@ -103,8 +133,8 @@ TEST (Filmstrips, EveryEmbeddedStripDecodesEachFrameExactlyAsTheWholeDecode)
 TEST (Filmstrips, DecodesOnlyTheFramesReadAndKeepsToItsBudget)
 {
     Filmstrips::releaseDecodedFrames();
-    const auto meter = Filmstrips::load (BinaryData::vu_meter_png, (size_t) BinaryData::vu_meter_pngSize, 100);
-    const int h = meter.getHeight() / 100;
+    const auto meter = Filmstrip::load (BinaryData::vu_meter_png, (size_t) BinaryData::vu_meter_pngSize, 100);
+    const int h = meter.getFrameHeight();
     const size_t frameBytes = (size_t) meter.getWidth() * (size_t) h * 4;
     const ScopedBudget budget (4 * frameBytes);
 
@@ -114,15 +144,14 @@ TEST (Filmstrips, DecodesOnlyTheFramesReadAndKeepsToItsBudget)
     for (int pass = 0; pass < 3; ++pass)
     {
         juce::Graphics g (target);
-        g.drawImageTransformed (meter.getClippedImage ({ 0, 37 * h, meter.getWidth(), h }),
-                                juce::AffineTransform::scale (0.1f));
+        meter.frame (37).draw (g, juce::AffineTransform::scale (0.1f));
     }
     EXPECT_EQ (Filmstrips::getFrameDecodeCount() - decodes, 1);
     EXPECT_EQ (Filmstrips::getDecodedFrameBytes(), frameBytes);
 
     // Reading ten frames keeps at most the budget's worth (the last one read stays).
     for (int f = 0; f < 10; ++f)
-        meter.getPixelAt (1, f * h + 1);
+        meter.frame (f).getPixelAt (1, 1);
     EXPECT_EQ (Filmstrips::getFrameDecodeCount() - decodes, 11);
     EXPECT_LE (Filmstrips::getDecodedFrameBytes(), 4 * frameBytes);
 
@@ -138,8 +167,8 @@ TEST (Filmstrips, APngWithoutAFrameIndexOrWithOneThatDoesNotHoldShowsTheSamePixe
 
     // Written by an ordinary PNG writer: no index, decoded whole.
     EXPECT_FALSE (Filmstrips::hasFrameIndex (plain.getData(), plain.getSize(), 6));
-    const auto fromPlain = Filmstrips::load (plain.getData(), plain.getSize(), 6);
-    EXPECT_EQ (rowsOf (fromPlain, 0, 60), rowsOf (whole, 0, 60));
+    const auto fromPlain = Filmstrip::load (plain.getData(), plain.getSize(), 6);
+    expectFramesOf (fromPlain, whole);
 
     // An embedded strip whose index points into the wrong places: every frame still shows
     // as the whole decode has it.
@@ -151,15 +180,15 @@ TEST (Filmstrips, APngWithoutAFrameIndexOrWithOneThatDoesNotHoldShowsTheSamePixe
     bytes[at + 4 + 12 + 8 + 3] += 7; // frame 1 now starts seven bytes late
 
     const auto reference = juce::ImageFileFormat::loadFrom (BinaryData::clipping_leds_png, (size_t) BinaryData::clipping_leds_pngSize);
-    const auto fromBroken = Filmstrips::load (broken.getData(), broken.getSize(), 3);
-    EXPECT_EQ (rowsOf (fromBroken, 0, reference.getHeight()), rowsOf (reference, 0, reference.getHeight()));
+    const auto fromBroken = Filmstrip::load (broken.getData(), broken.getSize(), 3);
+    expectFramesOf (fromBroken, reference);
 
     // A frame count the index does not list: decoded whole.
     EXPECT_FALSE (Filmstrips::hasFrameIndex (BinaryData::clipping_leds_png, (size_t) BinaryData::clipping_leds_pngSize, 2));
 
     // Bytes that are no PNG give nothing.
     const char junk[] = "not a picture";
-    EXPECT_FALSE (Filmstrips::load (junk, sizeof (junk), 2).isValid());
+    EXPECT_FALSE (Filmstrip::load (junk, sizeof (junk), 2).isValid());
     Filmstrips::releaseDecodedFrames();
 }
 
@@ -188,9 +217,9 @@ TEST (Filmstrips, ReplacementArtworkIsReEncodedWithoutChangingAPixel)
     EXPECT_TRUE (Filmstrips::hasFrameIndex (encoded.getData(), encoded.getSize(), 7));
 
     const auto designer = juce::ImageFileFormat::loadFrom (in);
-    const auto lazy = Filmstrips::load (encoded.getData(), encoded.getSize(), 7);
+    const auto lazy = Filmstrip::load (encoded.getData(), encoded.getSize(), 7);
     const auto plainDecode = juce::ImageFileFormat::loadFrom (encoded.getData(), encoded.getSize());
-    EXPECT_EQ (rowsOf (lazy, 0, 63), rowsOf (designer, 0, 63));
+    expectFramesOf (lazy, designer);
     EXPECT_EQ (rowsOf (plainDecode, 0, 63), rowsOf (designer, 0, 63)); // still a PNG any reader takes
 
     // A wrong frame count is refused.
@@ -208,8 +237,8 @@ TEST (Filmstrips, ReplacementArtworkIsReEncodedWithoutChangingAPixel)
 TEST (FilmstripElement, AnUnchangedFrameCostsNothingAndAFrameShownBeforeIsNotRenderedAgain)
 {
     auto& artwork = Artwork::get();
-    const auto strip = Filmstrips::load (BinaryData::delay_btn_png, (size_t) BinaryData::delay_btn_pngSize, 50);
-    UIElement knob ({ strip, 50, 0, 0, 136, 138, 0.2f });
+    const auto strip = Filmstrip::load (BinaryData::delay_btn_png, (size_t) BinaryData::delay_btn_pngSize, 50);
+    UIElement knob ({ strip, 0, 0, 136, 138, 0.2f });
     const auto firstPicture = knob.getFrameImage();
     const int renders = artwork.getFrameRenderCount();
 
@@ -231,8 +260,8 @@ TEST (FilmstripElement, AnUnchangedFrameCostsNothingAndAFrameShownBeforeIsNotRen
 
 TEST (FilmstripElement, OnAScaledDisplayTheFrameIsRenderedAtThePhysicalSize)
 {
-    const auto strip = Filmstrips::load (BinaryData::cutoff_btn_png, (size_t) BinaryData::cutoff_btn_pngSize, 50);
-    UIElement knob ({ strip, 50, 0, 0, 132, 141, 0.5f });
+    const auto strip = Filmstrip::load (BinaryData::cutoff_btn_png, (size_t) BinaryData::cutoff_btn_pngSize, 50);
+    UIElement knob ({ strip, 0, 0, 132, 141, 0.5f });
     knob.setBounds (0, 0, 132, 141);
     ASSERT_EQ (knob.getFrameImage().getWidth(), 132);
 
@@ -244,8 +273,8 @@ TEST (FilmstripElement, OnAScaledDisplayTheFrameIsRenderedAtThePhysicalSize)
     EXPECT_EQ (knob.getFrameImage().getHeight(), 282);
     EXPECT_FLOAT_EQ (knob.getRenderScale(), 2.0f);
 
-    const auto sharp = Artwork::get().frame (strip, 50, 25, 264, 282);
-    const auto blownUp = Artwork::get().frame (strip, 50, 25, 132, 141).rescaled (264, 282);
+    const auto sharp = Artwork::get().frame (strip, 25, 264, 282);
+    const auto blownUp = Artwork::get().frame (strip, 25, 132, 141).rescaled (264, 282);
     const auto difference = [&shot] (const juce::Image& other)
     {
         double total = 0.0;

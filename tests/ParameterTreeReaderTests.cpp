@@ -5,7 +5,7 @@
 #include "helpers/HostileInputs.h"
 #include "helpers/ProcessorHelpers.h"
 
-#include "gui/bottombar/PresetStore.h"
+#include "presets/PresetStore.h"
 #include "processor/ParameterTreeReader.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +64,7 @@ TEST (ParameterTreeReader, HostileTextsAreRefusedOrTakenAlikeAsStateAndAsPreset)
         {
             ASSERT_TRUE (file.replaceWithData (input.text.data(), input.text.size()));
             Instance instance;
-            const auto tree = ParameterTreeReader::fromFile (file);
-            ParameterTreeReader::install (instance.processor.apvts, tree.get());
+            PresetStore (file.getParentDirectory()).load (instance.processor.apvts, file.getFileNameWithoutExtension());
             if (input.accepted)
                 EXPECT_TRUE (instance.tookFeedback (input.feedback)) << "preset refused";
             else

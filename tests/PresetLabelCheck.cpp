@@ -69,7 +69,7 @@ int main (int argc, char* argv[])
     };
 
     const double toExpected = meanDifference (grab, drawn (expected), area);
-    const double toNoPreset = meanDifference (grab, drawn (label.noPresetText), area);
+    const double toNoPreset = meanDifference (grab, drawn (PresetLabel::noPresetText), area);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 

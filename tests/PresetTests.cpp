@@ -7,12 +7,14 @@
 
 #include "gui/bottombar/PresetsArea.h"
 #include "gui/bottombar/TopBar.h"
+#include "presets/PresetStore.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 #if ! JUCE_WINDOWS
+ #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
@@ -103,6 +105,18 @@ namespace
 
         juce::File folder() const { return home.presets(); }
 
+        /** The listing, as any instance of the plug-in reads it. */
+        static juce::StringArray listed() { return PresetStore().list(); }
+
+        /** The names in the label's menu as it was last built. */
+        static juce::StringArray menuNames (const PresetLabel& l)
+        {
+            juce::StringArray names;
+            for (juce::PopupMenu::MenuItemIterator it (l.getMenu()); it.next();)
+                names.add (it.getItem().text);
+            return names;
+        }
+
         /** Writes a preset file directly (no temporary file, so even names at the length limit work). */
         void writePreset (const juce::String& fileName, const juce::String& rootTag, float feedback)
         {
@@ -114,13 +128,15 @@ namespace
                 << juce::String (feedback) << "\"/></" << rootTag << ">\r\n";
         }
 
-        void type (const juce::String& text)
+        void type (const juce::String& text) { typeInto (label, text); }
+
+        static void typeInto (PresetLabel& l, const juce::String& text)
         {
-            label.showEditor();
-            auto* editor = label.getCurrentTextEditor();
+            l.showEditor();
+            auto* editor = l.getCurrentTextEditor();
             ASSERT_NE (editor, nullptr);
             editor->setText (text, false);
-            label.hideEditor (false);
+            l.hideEditor (false);
         }
 
         float feedback() { return rawValue (processor, "feedback"); }
@@ -141,19 +157,36 @@ namespace
 
 TEST_F (PresetFixture, DocumentsFolderFollowsTheUsersHome)
 {
-    EXPECT_EQ (PresetStore::presetFolder(), folder());
-    EXPECT_EQ (PresetStore::presetFile ("warm"), folder().getChildFile ("warm.vtrpreset"));
+    EXPECT_EQ (PresetStore::userFolder(), folder());
+    EXPECT_EQ (PresetStore().fileFor ("warm"), folder().getChildFile ("warm.vtrpreset"));
+    EXPECT_EQ (label.getStore().getFolder(), folder());
+
+    // Names JUCE would take for paths of their own stay in the folder; a name that leads
+    // out of it has no file.
+    const auto tilde = PresetStore().fileFor ("~lead");
+    EXPECT_EQ (tilde.getParentDirectory(), folder());
+    EXPECT_EQ (tilde.getFileName(), "~lead.vtrpreset");
+    EXPECT_EQ (PresetStore().fileFor ("../escape"), juce::File());
+    EXPECT_EQ (PresetStore().fileFor ("sub/dir"), juce::File());
+
+    // Without a folder nothing is listed, saved, loaded or removed anywhere.
+    const PresetStore nowhere { juce::File() };
+    EXPECT_EQ (nowhere.fileFor ("x"), juce::File());
+    EXPECT_TRUE (nowhere.list().isEmpty());
+    EXPECT_FALSE (nowhere.save (processor.apvts, "x"));
+    EXPECT_FALSE (nowhere.load (processor.apvts, "x"));
+    EXPECT_FALSE (nowhere.remove ("x"));
 }
 
 TEST_F (PresetFixture, SaveAndLoadRestoreAllNineValuesAndClearTheHistory)
 {
-    EXPECT_TRUE (PresetLabel::listPresets().isEmpty()); // no folder yet
+    EXPECT_TRUE (listed().isEmpty()); // no folder yet
 
     setAll (processor, nonDefaultValues());
     const auto saved = allValues (processor);
     label.savePreset ("everything");
     ASSERT_TRUE (folder().getChildFile ("everything.vtrpreset").existsAsFile());
-    EXPECT_EQ (PresetLabel::listPresets(), juce::StringArray ("everything"));
+    EXPECT_EQ (listed(), juce::StringArray ("everything"));
 
     const auto text = folder().getChildFile ("everything.vtrpreset").loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<pluginParameter>")) << text;
@@ -183,7 +216,7 @@ TEST_F (PresetFixture, StoreEdgeCases)
 
     // a.vtrpreset.vtrpreset is listed as "a", and loading "a" reads a.vtrpreset.
     writePreset ("a.vtrpreset.vtrpreset", "pluginParameter", 0.1f);
-    auto names = PresetLabel::listPresets();
+    auto names = listed();
     names.sort (false);
     EXPECT_EQ (names, juce::StringArray ("a", "a"));
     label.loadPreset ("a");
@@ -238,13 +271,17 @@ TEST_F (PresetFixture, StoreEdgeCases)
     // The empty name is the file ".vtrpreset", listed as an empty name.
     label.savePreset ("");
     EXPECT_TRUE (folder().getChildFile (".vtrpreset").existsAsFile());
-    EXPECT_TRUE (PresetLabel::listPresets().contains (""));
+    EXPECT_TRUE (listed().contains (""));
 
-    // Positions outside the listing load and delete nothing.
-    label.loadPresetAt (99);
+    // A name that leads out of the folder loads and removes nothing there.
+    // (On Windows that is the real documents folder: the file goes again, whatever the result.)
+    const auto outside = folder().getParentDirectory().getChildFile ("outside.vtrpreset");
+    const juce::ScopeGuard removeOutside { [outside] { outside.deleteFile(); } };
+    outside.replaceWithText ("<pluginParameter><PARAM id=\"feedback\" value=\"0.9\"/></pluginParameter>");
+    label.loadPreset ("../outside");
     EXPECT_FLOAT_EQ (feedback(), 0.33f);
-    label.deletePresetAt (99);
-    EXPECT_TRUE (folder().getChildFile (".vtrpreset").existsAsFile());
+    EXPECT_FALSE (label.getStore().remove ("../outside"));
+    EXPECT_TRUE (outside.existsAsFile());
 }
 
 TEST_F (PresetFixture, ExtensionInCapitalsIsListedUnderItsWholeFileName)
@@ -253,7 +290,7 @@ TEST_F (PresetFixture, ExtensionInCapitalsIsListedUnderItsWholeFileName)
     // name is cut at the extension in small letters only: the name is the whole file name, and
     // loading it looks for another file. Only a file system that ignores case finds it as "A".
     writePreset ("A.VTRPRESET", "pluginParameter", 0.25f);
-    EXPECT_EQ (PresetLabel::listPresets(), juce::StringArray ("A.VTRPRESET"));
+    EXPECT_EQ (listed(), juce::StringArray ("A.VTRPRESET"));
 
     const auto before = feedback();
     label.loadPreset ("A.VTRPRESET");
@@ -271,7 +308,7 @@ TEST_F (PresetFixture, DeleteRemovesOnlyThePresetTheLabelNames)
     label.setText ("not a preset", juce::dontSendNotification);
     label.deleteCurrentPreset();
     EXPECT_TRUE (folder().getChildFile (".vtrpreset").existsAsFile());
-    EXPECT_EQ (PresetLabel::listPresets().size(), 3);
+    EXPECT_EQ (listed().size(), 3);
 
     setParameter (processor, "cutoff", 2500.0f);
     label.setText ("drop", juce::dontSendNotification);
@@ -346,6 +383,7 @@ TEST_F (PresetFixture, NamesNeverLeaveThePresetFolder)
         { "com1", "com1_" },
         { "LPT9.a.b", "LPT9_.a.b" },
         { "console", "console" },
+        { "~lead", "~lead" }, // a path in the home folder, to JUCE on Linux
         { "com10", "com10" },
         { "nullify", "nullify" },
     };
@@ -355,8 +393,9 @@ TEST_F (PresetFixture, NamesNeverLeaveThePresetFolder)
         SCOPED_TRACE (typed);
         type (typed);
         EXPECT_EQ (label.getText(), stored);
-        EXPECT_TRUE (folder().getChildFile (juce::String (stored) + ".vtrpreset").existsAsFile());
-        EXPECT_TRUE (PresetLabel::listPresets().contains (stored));
+        EXPECT_TRUE (folder().findChildFiles (juce::File::findFiles, false, "*.vtrpreset")
+                         .contains (juce::File (folder().getFullPathName() + juce::File::getSeparatorString() + stored + ".vtrpreset")));
+        EXPECT_TRUE (listed().contains (stored));
     }
 
     EXPECT_FALSE (folder().getParentDirectory().getChildFile ("escape.vtrpreset").exists());
@@ -378,7 +417,7 @@ TEST_F (PresetFixture, BarWithoutPresets)
     EXPECT_EQ (allValues (processor), before);
 
     label.refreshMenu();
-    EXPECT_EQ (label.presetMenu.getNumItems(), 0);
+    EXPECT_EQ (label.getMenu().getNumItems(), 0);
 }
 
 TEST_F (PresetFixture, PreviousAndNextWalkTheListingWithoutWrapping)
@@ -388,7 +427,7 @@ TEST_F (PresetFixture, PreviousAndNextWalkTheListingWithoutWrapping)
         setParameter (processor, "delay", (float) juce::String (name).length() * 0.1f);
         label.savePreset (name);
     }
-    const auto order = PresetLabel::listPresets(); // the file system's order
+    const auto order = listed(); // the file system's order
     label.refreshMenu();
     ASSERT_EQ (order.size(), 3);
 
@@ -418,13 +457,59 @@ TEST_F (PresetFixture, PreviousAndNextWalkTheListingWithoutWrapping)
     EXPECT_EQ (label.getText(), order[0]);
 }
 
+TEST_F (PresetFixture, ArrowsLoadAndNameTheNeighbourInTheFolderAsAnotherInstanceLeftIt)
+{
+    // Every instance, in every format, shares the folder. Each preset has a delay of its own,
+    // so the values tell which one the label's gesture loaded.
+    const auto delayOf = [] (const juce::String& name) { return 0.1f + 0.1f * (float) (name[0] - 'a'); };
+    for (const auto* name : { "a", "b", "c", "d" })
+    {
+        setParameter (processor, "delay", delayOf (name));
+        label.savePreset (name);
+    }
+
+    const auto before = listed(); // the file system's order
+    label.refreshMenu();          // as when this label's menu last opened
+    label.loadPreset (before[1]); // picked from it
+
+    // Another instance (the second writer) deletes the first preset between two gestures.
+    const PresetStore other;
+    ASSERT_TRUE (other.remove (before[0]));
+    auto now = listed();
+    label.nextPreset();
+    const auto afterCurrent = now[now.indexOf (before[1]) + 1];
+    EXPECT_EQ (label.getText(), afterCurrent);
+    EXPECT_FLOAT_EQ (rawValue (processor, "delay"), delayOf (afterCurrent));
+
+    // It saves a new one, wherever the file system lists it.
+    TemplateAudioProcessor otherInstance;
+    setParameter (otherInstance, "delay", delayOf ("e"));
+    ASSERT_TRUE (other.save (otherInstance.apvts, "e"));
+    now = listed();
+    const int at = now.indexOf (afterCurrent);
+    label.previousPreset();
+    const auto beforeCurrent = at > 0 ? now[at - 1] : afterCurrent;
+    EXPECT_EQ (label.getText(), beforeCurrent);
+    EXPECT_FLOAT_EQ (rawValue (processor, "delay"), delayOf (beforeCurrent));
+
+    // It deletes the preset this label shows: next starts from the first again, previous
+    // has nothing to go back from.
+    ASSERT_TRUE (other.remove (label.getText()));
+    const auto gone = label.getText();
+    label.previousPreset();
+    EXPECT_EQ (label.getText(), gone);
+    label.nextPreset();
+    EXPECT_EQ (label.getText(), listed()[0]);
+    EXPECT_FLOAT_EQ (rawValue (processor, "delay"), delayOf (listed()[0]));
+}
+
 TEST_F (PresetFixture, TypingNames)
 {
     // A long name is cut to its first 25 characters.
     type ("abcdefghijklmnopqrstuvwxyz1234");
     EXPECT_EQ (label.getText(), "abcdefghijklmnopqrstuvwxy");
-    EXPECT_TRUE (PresetLabel::listPresets().contains ("abcdefghijklmnopqrstuvwxy"));
-    EXPECT_TRUE (label.presetNames.contains ("abcdefghijklmnopqrstuvwxy")); // the menu was refreshed
+    EXPECT_TRUE (listed().contains ("abcdefghijklmnopqrstuvwxy"));
+    EXPECT_TRUE (menuNames (label).contains ("abcdefghijklmnopqrstuvwxy")); // the menu was refreshed
 
     // Typing an existing name neither loads nor overwrites it; a following Save does overwrite.
     setParameter (processor, "feedback", 0.3f);
@@ -499,12 +584,12 @@ TEST_F (PresetFixture, TypingANameNeverOverwritesAnotherPreset)
         const auto written = sameFile ? juce::String() : c.written;
 
         setParameter (processor, "feedback", 0.8f);
-        label.fileNamesIgnoreCase = c.namesIgnoreCase;
-        type (c.typed);
+        PresetLabel caseLabel (processor.apvts, PresetStore (PresetStore::userFolder(), c.namesIgnoreCase));
+        typeInto (caseLabel, c.typed);
 
-        EXPECT_EQ (label.getText(), shown);
-        auto listed = PresetLabel::listPresets();
-        EXPECT_EQ (listed.size(), c.existing.size() + (written.isEmpty() ? 0 : 1));
+        EXPECT_EQ (caseLabel.getText(), shown);
+        const auto names = listed();
+        EXPECT_EQ (names.size(), c.existing.size() + (written.isEmpty() ? 0 : 1));
 
         for (const auto& [name, bytes] : before)
         {
@@ -515,7 +600,7 @@ TEST_F (PresetFixture, TypingANameNeverOverwritesAnotherPreset)
 
         if (written.isNotEmpty())
         {
-            EXPECT_TRUE (listed.contains (written));
+            EXPECT_TRUE (names.contains (written));
             label.loadPreset (written);
             EXPECT_FLOAT_EQ (feedback(), 0.8f);
         }
@@ -586,6 +671,58 @@ TEST_F (PresetFixture, DeleteMovesThePresetToTheTrash)
 #endif
 }
 
+#if ! JUCE_WINDOWS
+TEST_F (PresetFixture, DeleteLeavesThePermissionsOfAnExistingTrashAlone)
+{
+    const auto trash = home.root().getChildFile (".local/share/Trash");
+    const auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+    };
+
+    struct Case
+    {
+        const char* what;
+        int existingMode; // -1: no trash yet
+    };
+
+    // The user's trash may be shared with the group, or opened by another program; a trash
+    // made here is the user's alone, as the trash's rules ask.
+    const Case cases[] = {
+        { "no trash yet", -1 },
+        { "a trash the group may read", 0750 },
+        { "a trash anyone may read", 0755 },
+        { "a private trash", 0700 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        trash.deleteRecursively();
+
+        if (c.existingMode >= 0)
+        {
+            for (const auto* sub : { "files", "info" })
+                ASSERT_TRUE (trash.getChildFile (sub).createDirectory());
+            for (const auto& folder : { trash, trash.getChildFile ("files"), trash.getChildFile ("info") })
+                ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), (mode_t) c.existingMode), 0);
+        }
+
+        label.savePreset ("drop");
+        label.setText ("drop", juce::dontSendNotification);
+        bar.deleteButton.triggerClick();
+        pumpMessages (30);
+        ASSERT_TRUE (trash.getChildFile ("files/drop.vtrpreset").existsAsFile());
+
+        const int expected = c.existingMode >= 0 ? c.existingMode : 0700;
+        EXPECT_EQ (modeOf (trash), expected);
+        EXPECT_EQ (modeOf (trash.getChildFile ("files")), expected);
+        EXPECT_EQ (modeOf (trash.getChildFile ("info")), expected);
+    }
+}
+#endif
+
 TEST_F (PresetFixture, MenuListsPresetsAndLoadsTheChosenOne)
 {
     setParameter (processor, "cutoff", 300.0f);
@@ -593,10 +730,10 @@ TEST_F (PresetFixture, MenuListsPresetsAndLoadsTheChosenOne)
     setParameter (processor, "cutoff", 3000.0f);
     label.savePreset ("high");
     label.refreshMenu();
-    ASSERT_EQ (label.presetMenu.getNumItems(), 2);
+    ASSERT_EQ (label.getMenu().getNumItems(), 2);
 
     auto choose = [this] (const juce::String& name) {
-        for (juce::PopupMenu::MenuItemIterator it (label.presetMenu); it.next();)
+        for (juce::PopupMenu::MenuItemIterator it (label.getMenu()); it.next();)
             if (it.getItem().text == name)
                 it.getItem().action();
     };
@@ -679,34 +816,15 @@ TEST_F (PresetFixture, AnyMouseButtonReleasedOnTheLabelRefreshesAndOpensTheMenu)
     {
         SCOPED_TRACE (name);
         label.savePreset ("added " + juce::String (++count)); // the menu does not know it yet
-        ASSERT_FALSE (label.presetNames.contains ("added " + juce::String (count)));
+        ASSERT_FALSE (menuNames (label).contains ("added " + juce::String (count)));
 
         label.mouseUp (release (mods, 1));
 
         // The menu waits out the double-click interval, then opens with a fresh listing.
-        EXPECT_FALSE (label.presetNames.contains ("added " + juce::String (count)));
+        EXPECT_FALSE (menuNames (label).contains ("added " + juce::String (count)));
         pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 200);
-        EXPECT_TRUE (label.presetNames.contains ("added " + juce::String (count)));
-        EXPECT_EQ (label.presetMenu.getNumItems(), count);
+        EXPECT_TRUE (menuNames (label).contains ("added " + juce::String (count)));
+        EXPECT_EQ (label.getMenu().getNumItems(), count);
         EXPECT_FALSE (label.isBeingEdited()); // a single click never starts editing
     }
-}
-
-TEST_F (PresetFixture, ADoubleClickOpensTheNameEditorAndNoMenu)
-{
-    label.savePreset ("present");
-    ASSERT_FALSE (label.presetNames.contains ("present"));
-
-    // The label's own order of events for a double click: release, release of the second
-    // click, then the double click.
-    const auto left = juce::ModifierKeys::leftButtonModifier;
-    label.mouseUp (release (left, 1));
-    label.mouseUp (release (left, 2));
-    label.mouseDoubleClick (release (left, 2));
-    EXPECT_TRUE (label.isBeingEdited());
-
-    pumpMessages (juce::MouseEvent::getDoubleClickTimeout() + 200);
-    EXPECT_TRUE (label.isBeingEdited());
-    EXPECT_FALSE (label.presetNames.contains ("present")); // no menu was refreshed or shown
-    label.hideEditor (true);
 }

@@ -1,27 +1,29 @@
-// The audio thread must not wait on the system's allocator: from the very first block on,
-// processing allocates and frees nothing, whatever the parameters, the switches (the
+// The audio thread must not wait on the system: from the very first block on, processing
+// allocates, frees, locks and waits on nothing, whatever the parameters, the switches (the
 // oversampling switch included) and the blocks do. Only the host's preparation may.
 //
-// Sanitizer builds bring their own allocator, so the test is skipped there.
+// Sanitizer builds bring their own allocator and locks, so the test is skipped there.
 
-#include "helpers/CountingAllocator.h"
+#include "helpers/ThreadActivity.h"
 #include "helpers/MessageLoop.h"
 #include "helpers/RenderHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace testhelpers;
 
 namespace
 {
-    /** Runs one block with the counters on; returns what it allocated and freed. */
-    HeapActivity countedBlock (Rig& rig, int size, bool bypassed)
+    /** Runs one block with the counters on; returns what it did that it must not. */
+    ThreadActivity countedBlock (Rig& rig, int size, bool bypassed)
     {
         juce::AudioBuffer<float> view (rig.signal.getArrayOfWritePointers(), rig.signal.getNumChannels(), rig.cursor, size);
         juce::MidiBuffer midi;
-        HeapActivity activity;
+        ThreadActivity activity;
         {
-            CountHeapActivity counter;
+            CountThreadActivity counter;
             if (bypassed)
                 rig.processor.processBlockBypassed (view, midi);
             else
@@ -33,18 +35,26 @@ namespace
     }
 } // namespace
 
-TEST (ProcessorRealtime, NoBlockAllocatesOrFreesFromTheFirstOn)
+TEST (ProcessorRealtime, NoBlockAllocatesFreesLocksOrWaitsFromTheFirstOn)
 {
-    if (! VANTOREL_COUNTS_ALLOCATIONS)
-        GTEST_SKIP() << "allocations are not counted in this build";
+    if (! VANTOREL_COUNTS_THREAD_ACTIVITY)
+        GTEST_SKIP() << "what a thread does is not counted in this build";
 
     // The counters themselves work.
     {
-        CountHeapActivity counter;
+        CountThreadActivity counter;
         auto* probe = new std::vector<float> (100);
         delete probe;
-        ASSERT_GT (counter.sinceStart().allocations, 0);
-        ASSERT_GT (counter.sinceStart().frees, 0);
+        juce::CriticalSection mutex;
+        { const juce::ScopedLock lock (mutex); }
+        { const juce::ScopedTryLock skipped (mutex); } // a try-lock never waits
+        juce::Thread::sleep (1);
+        std::this_thread::yield();
+        const auto probed = counter.sinceStart();
+        ASSERT_GT (probed.allocations, 0);
+        ASSERT_GT (probed.frees, 0);
+        ASSERT_EQ (probed.locks, 1);
+        ASSERT_EQ (probed.waits, 2);
     }
 
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
@@ -80,9 +90,8 @@ TEST (ProcessorRealtime, NoBlockAllocatesOrFreesFromTheFirstOn)
 
             // Mostly the announced size, now and then nothing or far more than announced.
             const int size = block % 10 == 3 ? 0 : block % 10 == 7 ? 4096 : 256;
-            const auto heap = countedBlock (rig, size, block % 13 == 9);
-            EXPECT_EQ (heap.allocations, 0) << "block " << block << " of " << size << " samples allocated";
-            EXPECT_EQ (heap.frees, 0) << "block " << block << " of " << size << " samples freed";
+            const auto activity = countedBlock (rig, size, block % 13 == 9);
+            EXPECT_TRUE (activity.isNone()) << "block " << block << " of " << size << " samples: " << activity.describe();
 
             // The host hears of a new latency from the message thread, between blocks.
             if (block % 7 == 4)

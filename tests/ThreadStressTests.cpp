@@ -1,13 +1,16 @@
 // The threads a host runs at once, for a bounded time: an audio thread processing blocks,
 // an automation thread moving all nine parameters, a state thread saving and restoring,
 // and the message thread opening, resizing, painting and closing the editor while the
-// timers run. Built under ThreadSanitizer by scripts/test-sanitizers; any race it
-// reports fails the run. In other builds it is a short smoke run of the same.
+// timers run, the editor's first paint prepared on worker threads. Built under
+// ThreadSanitizer by scripts/test-sanitizers (JUCE included); any race it reports fails
+// the run. In other builds it is a short smoke run of the same.
 //
 // Usage: vantorel_thread_stress [--seconds=N] [gtest options]
 
 #include "helpers/MessageLoop.h"
 #include "helpers/ProcessorHelpers.h"
+
+#include "gui/Artwork.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -88,65 +91,76 @@ namespace
     }
 } // namespace
 
-TEST (ThreadStress, AudioAutomationStateAndEditorAtOnce)
+namespace
 {
-    TemplateAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails (48000.0, 256);
-    processor.prepareToPlay (48000.0, 256);
-
-    // Decoding the panel's filmstrips (hundreds of megabytes of pixels) takes minutes under
-    // ThreadSanitizer. Decode them once before the stress and keep them cached, so the
-    // editors that come and go below cost what they cost in a host that reopens a window.
-    juce::ImageCache::setCacheTimeout (24 * 60 * 60 * 1000);
+    /** The four threads at once for stressSeconds. With `fromReleasedArtwork`, every editor
+        opens after the panel's pictures were let go (as they are a while after the last
+        editor closed), so each one's first paint is prepared anew on worker threads:
+        decoding the background and rendering frames with JUCE's renderer there. */
+    void stress (bool fromReleasedArtwork)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> warmUp (processor.createEditorIfNeeded());
-        processor.editorBeingDeleted (warmUp.get());
-    }
+        TemplateAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (48000.0, 256);
+        processor.prepareToPlay (48000.0, 256);
 
-    Counters counters;
-    std::atomic<bool> stop { false };
+        Counters counters;
+        std::atomic<bool> stop { false };
 
-    std::thread audio (runAudio, std::ref (processor), std::ref (stop), std::ref (counters));
-    std::thread automation (runAutomation, std::ref (processor), std::ref (stop), std::ref (counters));
-    std::thread state (runState, std::ref (processor), std::ref (stop), std::ref (counters));
+        std::thread audio (runAudio, std::ref (processor), std::ref (stop), std::ref (counters));
+        std::thread automation (runAutomation, std::ref (processor), std::ref (stop), std::ref (counters));
+        std::thread state (runState, std::ref (processor), std::ref (stop), std::ref (counters));
 
-    // This thread is the message thread: editors come and go, are resized and painted,
-    // and the dispatch loop runs every timer (the editor's and the parameter tree's).
-    juce::Random random (3);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    const auto end = start + stressSeconds * 1000.0;
+        // This thread is the message thread: editors come and go, are resized and painted,
+        // and the dispatch loop runs every timer (the editor's and the parameter tree's).
+        juce::Random random (3);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto end = start + stressSeconds * 1000.0;
 
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        ASSERT_NE (editor, nullptr);
-
-        for (int i = 0; i < 3 && juce::Time::getMillisecondCounterHiRes() < end; ++i)
+        while (juce::Time::getMillisecondCounterHiRes() < end)
         {
-            editor->setSize (400 + random.nextInt (1200), 150 + random.nextInt (500));
-            if (i == 0)
-                editor->createComponentSnapshot ({ 0, 0, 200, 100 }); // paint a corner, not the whole panel
-            pumpMessages (40);
+            if (fromReleasedArtwork)
+                Artwork::get().release();
+
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+
+            for (int i = 0; i < 3 && juce::Time::getMillisecondCounterHiRes() < end; ++i)
+            {
+                editor->setSize (400 + random.nextInt (1200), 150 + random.nextInt (500));
+                if (i == 0)
+                    editor->createComponentSnapshot ({ 0, 0, 200, 100 }); // paint a corner, not the whole panel
+                pumpMessages (40);
+            }
+
+            processor.editorBeingDeleted (editor.get());
+            editor.reset();
+            ++counters.editors;
         }
 
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-        ++counters.editors;
+        stop = true;
+        audio.join();
+        automation.join();
+        state.join();
+
+        EXPECT_FALSE (counters.nonFinite.load());
+        EXPECT_GT (counters.blocks.load(), 0);
+        EXPECT_GT (counters.automationRounds.load(), 0);
+        EXPECT_GT (counters.stateRounds.load(), 0);
+        EXPECT_GT (counters.editors.load(), 0);
+        std::cout << counters.blocks << " blocks, " << counters.automationRounds << " automation rounds, "
+                  << counters.stateRounds << " state rounds, " << counters.editors << " editors in "
+                  << (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0 << " s\n";
     }
+} // namespace
 
-    stop = true;
-    audio.join();
-    automation.join();
-    state.join();
+TEST (ThreadStress, AudioAutomationStateAndEditorAtOnce)
+{
+    stress (false);
+}
 
-    EXPECT_FALSE (counters.nonFinite.load());
-    EXPECT_GT (counters.blocks.load(), 0);
-    EXPECT_GT (counters.automationRounds.load(), 0);
-    EXPECT_GT (counters.stateRounds.load(), 0);
-    EXPECT_GT (counters.editors.load(), 0);
-    std::cout << counters.blocks << " blocks, " << counters.automationRounds << " automation rounds, "
-              << counters.stateRounds << " state rounds, " << counters.editors << " editors in "
-              << (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0 << " s\n";
+TEST (ThreadStress, EditorsOpenedAfterThePicturesWereLetGo)
+{
+    stress (true);
 }
 
 int main (int argc, char** argv)

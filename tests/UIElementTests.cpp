@@ -30,9 +30,9 @@ namespace
         return strip;
     }
 
-    UIElementSpec specFor (juce::Image strip, int numFrames, int width, int height, float initialValue = 0.0f)
+    UIElementSpec specFor (const juce::Image& strip, int numFrames, int width, int height, float initialValue = 0.0f)
     {
-        return { std::move (strip), numFrames, 3, 4, width, height, initialValue };
+        return { Filmstrip (strip, numFrames), 3, 4, width, height, initialValue };
     }
 
     /** What the element shows, taken the way its parent would draw it. */

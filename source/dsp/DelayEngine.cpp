@@ -169,7 +169,7 @@ void DelayEngine::restart() noexcept
     oversampler.reset();
 }
 
-double DelayEngine::audibleTailSeconds (float delaySeconds, float feedback, bool boostOn, bool panicOn) noexcept
+double DelayEngine::audibleTailSeconds (float delaySeconds, float feedback, bool plainGain, bool panicOn) noexcept
 {
     constexpr double infinite = std::numeric_limits<double>::infinity();
 
@@ -188,7 +188,7 @@ double DelayEngine::audibleTailSeconds (float delaySeconds, float feedback, bool
     const double delay = juce::jlimit (0.0, 1.0e3, (double) delaySeconds);
 
     // The boost applies while the switch is off.
-    const double gain = juce::jmax (0.0, (double) feedback * (boostOn ? 1.0 : 1.15));
+    const double gain = juce::jmax (0.0, (double) feedback * (plainGain ? 1.0 : 1.15));
 
     // With the loop open the line's content is heard once more; without feedback the
     // input is heard once, one delay later.

@@ -44,7 +44,7 @@ public:
         given settings (oversampling latency not included): until the repeats, each the
         feedback gain times the last, fall below -100 dB from full scale, or infinity where
         the loop sustains itself (a gain of 1 or more; the limiter keeps it going). */
-    static double audibleTailSeconds (float delaySeconds, float feedback, bool boostOn, bool panicOn) noexcept;
+    static double audibleTailSeconds (float delaySeconds, float feedback, bool plainGain, bool panicOn) noexcept;
 
     //==============================================================================
     /** Rate of the per-sample loop: the host rate, times the oversampling factor while

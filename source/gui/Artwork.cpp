@@ -16,24 +16,15 @@ namespace
 
     /** A frame scaled to its box, as the filmstrip element draws it. Safe on any thread:
         it draws into an image of its own, reading the strip's frame. */
-    juce::Image renderFrame (const juce::Image& strip, int numFrames, int index, int width, int height)
+    juce::Image renderFrame (const Artwork::FrameRequest& r)
     {
-        juce::Image image (juce::Image::ARGB, width, height, true);
-        const auto frameHeight = strip.getHeight() / numFrames;
-        const auto stripWidth = strip.getWidth();
-        const auto top = (double) index * (double) frameHeight;
+        juce::Image image (juce::Image::ARGB, r.width, r.height, true);
 
-        // A frame cut by the strip's edge shows in part, one wholly outside leaves it empty.
-        if (frameHeight > 0 && top > -(double) frameHeight && top < (double) strip.getHeight())
+        if (const auto frame = r.strip.frame (r.index); frame.isValid())
         {
-            const auto source = strip.getClippedImage ({ 0, (int) top, stripWidth, frameHeight });
-
-            if (source.isValid())
-            {
-                juce::Graphics g (image);
-                g.drawImageTransformed (source, juce::AffineTransform::scale ((float) width / (float) stripWidth,
-                                                                              (float) height / (float) frameHeight));
-            }
+            juce::Graphics g (image);
+            frame.draw (g, juce::AffineTransform::scale ((float) r.width / (float) frame.getWidth(),
+                                                         (float) r.height / (float) frame.getHeight()));
         }
 
         return image;
@@ -63,15 +54,15 @@ Artwork::~Artwork()
     strips.clear();
 }
 
-juce::Image Artwork::strip (const void* png, size_t size, int numFrames)
+Filmstrip Artwork::strip (const void* png, size_t size, int numFrames)
 {
-    for (const auto& [data, image] : strips)
+    for (const auto& [data, loaded] : strips)
         if (data == png)
-            return image;
+            return loaded;
 
-    auto image = Filmstrips::load (png, size, numFrames);
-    strips.emplace_back (png, image);
-    return image;
+    auto loaded = Filmstrip::load (png, size, numFrames);
+    strips.emplace_back (png, loaded);
+    return loaded;
 }
 
 juce::Image Artwork::background()
@@ -93,12 +84,8 @@ void Artwork::prepareInBackground (std::vector<FrameRequest> firstFrames)
     // Only what is not at hand already.
     firstFrames.erase (std::remove_if (firstFrames.begin(), firstFrames.end(), [this] (const FrameRequest& r)
                        {
-                           return r.width <= 0 || r.height <= 0 || r.numFrames <= 0 || ! r.strip.isValid()
-                                  || std::any_of (rendered.begin(), rendered.end(), [&r] (const Rendered& k)
-                                                  {
-                                                      return k.strip.getPixelData() == r.strip.getPixelData() && k.index == r.index
-                                                             && k.width == r.width && k.height == r.height && k.numFrames == r.numFrames;
-                                                  });
+                           return r.width <= 0 || r.height <= 0 || ! r.strip.isValid()
+                                  || std::any_of (rendered.begin(), rendered.end(), [&r] (const Rendered& k) { return k.request == r; });
                        }),
                        firstFrames.end());
 
@@ -111,7 +98,7 @@ void Artwork::prepareInBackground (std::vector<FrameRequest> firstFrames)
         {
             std::vector<RenderedFrame> done;
             for (const auto& r : requests)
-                done.push_back ({ r, renderFrame (r.strip, r.numFrames, r.index, r.width, r.height) });
+                done.push_back ({ r, renderFrame (r) });
             return done;
         });
 }
@@ -144,33 +131,34 @@ void Artwork::finishPreparing()
     takeFrames();
 }
 
-juce::Image Artwork::frame (const juce::Image& stripImage, int numFrames, int index, int width, int height)
+juce::Image Artwork::frame (const Filmstrip& stripToShow, int index, int width, int height)
 {
-    if (width <= 0 || height <= 0 || numFrames <= 0 || ! stripImage.isValid())
+    if (width <= 0 || height <= 0 || ! stripToShow.isValid())
         return {};
 
     // The frames being rendered ahead join the cache first.
     takeFrames();
 
+    const FrameRequest request { stripToShow, index, width, height };
+
     for (auto& r : rendered)
     {
-        if (r.strip.getPixelData() == stripImage.getPixelData() && r.numFrames == numFrames && r.index == index
-            && r.width == width && r.height == height)
+        if (r.request == request)
         {
             r.lastUse = ++clock;
             return r.image;
         }
     }
 
-    const auto image = renderFrame (stripImage, numFrames, index, width, height);
+    const auto image = renderFrame (request);
     ++renders;
-    keepRendered ({ stripImage, numFrames, index, width, height }, image);
+    keepRendered (request, image);
     return image;
 }
 
 void Artwork::keepRendered (const FrameRequest& r, const juce::Image& image)
 {
-    rendered.push_back ({ r.strip, r.numFrames, r.index, r.width, r.height, image, ++clock });
+    rendered.push_back ({ r, image, ++clock });
     renderedBytes += (size_t) r.width * (size_t) r.height * 4;
     trimRendered();
 }
@@ -191,7 +179,7 @@ void Artwork::trimRendered()
             if (i->lastUse < oldest->lastUse)
                 oldest = i;
 
-        renderedBytes -= (size_t) oldest->width * (size_t) oldest->height * 4;
+        renderedBytes -= (size_t) oldest->request.width * (size_t) oldest->request.height * 4;
         rendered.erase (oldest);
     }
 }

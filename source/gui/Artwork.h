@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Filmstrips.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <future>
@@ -18,7 +20,7 @@ public:
     static Artwork& get();
 
     /** The strip embedded at `png` (decoded frame by frame where it can be). */
-    juce::Image strip (const void* png, size_t size, int numFrames);
+    Filmstrip strip (const void* png, size_t size, int numFrames);
 
     /** The background panel, decoded whole. */
     juce::Image background();
@@ -26,8 +28,13 @@ public:
     /** A frame of a strip at a size in pixels. */
     struct FrameRequest
     {
-        juce::Image strip;
-        int numFrames = 0, index = 0, width = 0, height = 0;
+        Filmstrip strip;
+        int index = 0, width = 0, height = 0;
+
+        bool operator== (const FrameRequest& other) const noexcept
+        {
+            return strip == other.strip && index == other.index && width == other.width && height == other.height;
+        }
     };
 
     /** The work for an editor's first paint, started when the editor is built: on threads of
@@ -39,9 +46,10 @@ public:
     /** Waits for both jobs prepareInBackground started, and takes their results. */
     void finishPreparing();
 
-    /** Frame `index` of a strip of `numFrames` frames, scaled to `width` x `height` pixels
-        as the filmstrip element draws it: rendered once, then taken from the cache. */
-    juce::Image frame (const juce::Image& strip, int numFrames, int index, int width, int height);
+    /** Frame `index` of a strip scaled to `width` x `height` pixels, as the filmstrip
+        element draws it: rendered once, then taken from the cache. An empty picture of that
+        size for an index outside the strip; nothing for no strip or no size. */
+    juce::Image frame (const Filmstrip& strip, int index, int width, int height);
 
     /** Bytes of rendered frames kept; the least recently shown go first past it. */
     void setRenderedFrameBudget (size_t bytes);
@@ -75,8 +83,7 @@ private:
 
     struct Rendered
     {
-        juce::Image strip; // held, so the key's pixel data cannot be freed and reused
-        int numFrames, index, width, height;
+        FrameRequest request; // holds the strip, so the key cannot be freed and reused
         juce::Image image;
         std::uint64_t lastUse;
     };
@@ -97,7 +104,7 @@ private:
     void takeBackground();
     void takeFrames();
 
-    std::vector<std::pair<const void*, juce::Image>> strips;
+    std::vector<std::pair<const void*, Filmstrip>> strips;
     juce::Image backgroundImage;
     std::vector<Rendered> rendered;
     size_t renderedBytes = 0, renderedBudget = 64u << 20;

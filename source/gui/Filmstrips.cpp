@@ -107,15 +107,13 @@ namespace
     class FrameCache
     {
     public:
-        using Pixels = std::shared_ptr<const juce::HeapBlock<std::uint8_t>>;
-
         static FrameCache& get()
         {
             static FrameCache cache;
             return cache;
         }
 
-        Pixels find (const void* strip, int frame)
+        juce::Image find (const void* strip, int frame)
         {
             const juce::ScopedLock lock (mutex);
 
@@ -131,10 +129,10 @@ namespace
             return {};
         }
 
-        void add (const void* strip, int frame, Pixels pixels, size_t bytes)
+        void add (const void* strip, int frame, const juce::Image& pixels, size_t bytes)
         {
             const juce::ScopedLock lock (mutex);
-            entries.push_back ({ strip, frame, std::move (pixels), bytes, ++clock });
+            entries.push_back ({ strip, frame, pixels, bytes, ++clock });
             total += bytes;
             trim();
         }
@@ -171,7 +169,7 @@ namespace
         {
             const void* strip;
             int frame;
-            Pixels pixels;
+            juce::Image pixels;
             size_t bytes;
             std::uint64_t lastUse;
         };
@@ -201,110 +199,98 @@ namespace
         std::uint64_t clock = 0;
     };
 
-    //==============================================================================
-    /** Pixel data of a strip that decodes the frames its readers touch. The strip is
-        artwork: drawing into it is not supported (a context draws into a scratch image). */
-    class LazyStripData final : public juce::ImagePixelData
+    /** A decoded picture as the strips keep it: ARGB pixels in memory of this process, so a
+        frame's rows can be pointed at for as long as the picture is held. */
+    juce::Image asSoftwareArgb (const juce::Image& image)
+    {
+        return juce::SoftwareImageType().convert (image.convertedToFormat (juce::Image::ARGB));
+    }
+} // namespace
+} // namespace Filmstrips
+
+//==============================================================================
+/** Where a strip's frames come from. */
+class Filmstrip::Source
+{
+public:
+    Source (int stripWidth, int stripHeight, int frames)
+        : width (stripWidth), frameHeight (stripHeight / frames), numFrames (frames)
+    {
+    }
+
+    virtual ~Source() = default;
+
+    /** The pixels of frame `index` (within the strip), or an invalid image if they cannot be had. */
+    virtual juce::Image frameImage (int index) const = 0;
+
+    const int width, frameHeight, numFrames;
+};
+
+namespace Filmstrips
+{
+namespace
+{
+    /** A strip decoded whole: its frames are parts of the one picture. */
+    class WholeStrip final : public Filmstrip::Source
     {
     public:
-        LazyStripData (ParsedPng parsed, const void* pngData, size_t pngSize)
-            : juce::ImagePixelData (juce::Image::ARGB, parsed.width, parsed.height),
-              png (std::move (parsed)),
-              source (pngData),
-              sourceSize (pngSize),
-              lineStride ((size_t) png.width * 4),
-              frameBytes (lineStride * (size_t) png.index.frameHeight)
+        WholeStrip (juce::Image decoded, int frames)
+            : Source (decoded.getWidth(), decoded.getHeight(), frames), image (std::move (decoded))
         {
         }
 
-        ~LazyStripData() override { FrameCache::get().forget (this); }
-
-        std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+        juce::Image frameImage (int index) const override
         {
-            jassertfalse; // a filmstrip is never drawn into
-            return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (juce::Image (juce::Image::ARGB, 1, 1, true));
-        }
-
-        Ptr clone() override
-        {
-            // A copy to change: the whole strip, decoded the ordinary way.
-            return juce::SoftwareImageType().convert (whole()).getPixelData();
-        }
-
-        std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
-
-        void initialiseBitmapData (juce::Image::BitmapData& bitmap, int x, int y, juce::Image::BitmapData::ReadWriteMode mode) override
-        {
-            bitmap.pixelFormat = juce::Image::ARGB;
-            bitmap.pixelStride = 4;
-            bitmap.lineStride = (int) lineStride;
-
-            const int rows = juce::jlimit (1, height - y, bitmap.height);
-            const int first = y / png.index.frameHeight, last = (y + rows - 1) / png.index.frameHeight;
-
-            // One frame, only read (the way frames are drawn): point into the decoded frame.
-            if (first == last && mode == juce::Image::BitmapData::readOnly)
-            {
-                if (auto pixels = frame (first))
-                {
-                    const auto offset = (size_t) (y - first * png.index.frameHeight) * lineStride + (size_t) x * 4;
-                    bitmap.data = const_cast<std::uint8_t*> (pixels->get()) + offset;
-                    bitmap.size = frameBytes - offset;
-                    bitmap.dataReleaser = std::make_unique<Holder> (std::move (pixels));
-                    return;
-                }
-            }
-
-            // Rows of several frames, or a write (which must not reach the strip): a copy of
-            // the rows asked for, alive as long as the bitmap.
-            auto copy = std::make_shared<juce::HeapBlock<std::uint8_t>> ((size_t) rows * lineStride, true);
-
-            for (int row = 0; row < rows;)
-            {
-                const int f = (y + row) / png.index.frameHeight;
-                const int inFrame = (y + row) - f * png.index.frameHeight;
-                const int count = juce::jmin (rows - row, png.index.frameHeight - inFrame);
-
-                if (auto pixels = frame (f))
-                    std::memcpy (copy->get() + (size_t) row * lineStride, pixels->get() + (size_t) inFrame * lineStride,
-                                 (size_t) count * lineStride);
-
-                row += count;
-            }
-
-            bitmap.data = copy->get() + (size_t) x * 4;
-            bitmap.size = (size_t) rows * lineStride - (size_t) x * 4;
-            bitmap.dataReleaser = std::make_unique<Holder> (std::move (copy));
+            return image.getClippedImage ({ 0, index * frameHeight, width, frameHeight });
         }
 
     private:
-        struct Holder : juce::Image::BitmapData::BitmapDataReleaser
-        {
-            explicit Holder (std::shared_ptr<const juce::HeapBlock<std::uint8_t>> p) : pixels (std::move (p)) {}
-            std::shared_ptr<const juce::HeapBlock<std::uint8_t>> pixels;
-        };
+        const juce::Image image;
+    };
 
-        /** The decoded frame, from the cache or decoded now; null if it cannot be had. */
-        FrameCache::Pixels frame (int index)
+    //==============================================================================
+    /** A strip that decodes the frames its readers ask for, from the PNG's bytes. */
+    class LazyStrip final : public Filmstrip::Source
+    {
+    public:
+        LazyStrip (ParsedPng parsed, const void* pngData, size_t pngSize)
+            : Source (parsed.width, parsed.height, parsed.index.numFrames),
+              png (std::move (parsed)),
+              source (pngData),
+              sourceSize (pngSize),
+              lineStride ((size_t) png.width * 4)
+        {
+        }
+
+        ~LazyStrip() override { FrameCache::get().forget (this); }
+
+        /** The decoded frame, from the cache or decoded now. */
+        juce::Image frameImage (int index) const override
         {
             auto& cache = FrameCache::get();
 
-            if (auto pixels = cache.find (this, index))
+            if (auto pixels = cache.find (this, index); pixels.isValid())
                 return pixels;
 
-            auto pixels = std::make_shared<juce::HeapBlock<std::uint8_t>> (frameBytes);
+            juce::Image pixels (juce::Image::ARGB, width, frameHeight, false, juce::SoftwareImageType());
+            bool decoded = false;
+            {
+                const juce::Image::BitmapData out (pixels, juce::Image::BitmapData::writeOnly);
+                decoded = decode (index, out) || copyFromWhole (index, out);
+            }
 
-            if (! decode (index, pixels->get()) && ! copyFromWhole (index, pixels->get()))
+            if (! decoded)
                 return {};
 
             cache.decodes.fetch_add (1, std::memory_order_relaxed);
-            cache.add (this, index, pixels, frameBytes);
+            cache.add (this, index, pixels, lineStride * (size_t) frameHeight);
             return pixels;
         }
 
+    private:
         /** Inflates one frame's rows from its offset, undoes the row filters and converts to
             JUCE's premultiplied ARGB exactly as its PNG loader does. */
-        bool decode (int index, std::uint8_t* out) const
+        bool decode (int index, const juce::Image::BitmapData& out) const
         {
             const auto rowBytes = lineStride + 1;
             const auto rows = (size_t) png.index.frameHeight;
@@ -365,7 +351,7 @@ namespace
                 std::memcpy (current.data(), row + 1, lineStride);
                 unfilter (filter, current.data(), previous.data());
 
-                auto* dest = out + r * lineStride;
+                auto* dest = out.getLinePointer ((int) r);
                 for (size_t i = 0; i < lineStride; i += 4)
                 {
                     auto* pixel = reinterpret_cast<juce::PixelARGB*> (dest + i);
@@ -410,41 +396,39 @@ namespace
             }
         }
 
-        /** The whole strip decoded the ordinary way: the fallback when a frame cannot be
-            decoded on its own (an index that does not hold), and for copies. */
-        juce::Image whole()
+        /** The whole strip decoded the ordinary way, once: the fallback for a frame that
+            cannot be decoded on its own (an index that does not hold). */
+        juce::Image whole() const
         {
             const juce::ScopedLock lock (wholeLock);
             if (! wholeImage.isValid())
-                wholeImage = juce::ImageFileFormat::loadFrom (source, sourceSize);
+                wholeImage = asSoftwareArgb (juce::ImageFileFormat::loadFrom (source, sourceSize));
             return wholeImage;
         }
 
-        bool copyFromWhole (int index, std::uint8_t* out)
+        bool copyFromWhole (int index, const juce::Image::BitmapData& out) const
         {
-            auto image = whole();
+            const auto image = whole();
 
-            if (! image.isValid() || image.getWidth() != width || image.getHeight() != height)
+            if (! image.isValid() || image.getWidth() != width || image.getHeight() != png.height)
                 return false;
 
-            const juce::Image::BitmapData data (image, 0, index * png.index.frameHeight, width, png.index.frameHeight);
-            if (data.pixelFormat != juce::Image::ARGB || data.pixelStride != 4)
-                return false;
+            const juce::Image::BitmapData data (image, 0, index * frameHeight, width, frameHeight);
 
-            for (int r = 0; r < png.index.frameHeight; ++r)
-                std::memcpy (out + (size_t) r * lineStride, data.getLinePointer (r), lineStride);
+            for (int r = 0; r < frameHeight; ++r)
+                std::memcpy (out.getLinePointer (r), data.getLinePointer (r), lineStride);
             return true;
         }
 
         const ParsedPng png;
         const void* const source;
         const size_t sourceSize;
-        const size_t lineStride, frameBytes;
+        const size_t lineStride;
 
         juce::CriticalSection wholeLock;
-        juce::Image wholeImage;
+        mutable juce::Image wholeImage;
 
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LazyStripData)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LazyStrip)
     };
 } // namespace
 
@@ -455,21 +439,68 @@ bool hasFrameIndex (const void* png, size_t size, int numFrames)
     return png != nullptr && parse (static_cast<const std::uint8_t*> (png), size, parsed) && indexHolds (parsed, numFrames);
 }
 
-juce::Image load (const void* png, size_t size, int numFrames)
-{
-    if (png == nullptr || size == 0)
-        return {};
-
-    ParsedPng parsed;
-    if (parse (static_cast<const std::uint8_t*> (png), size, parsed) && indexHolds (parsed, numFrames))
-        return juce::Image (*new LazyStripData (std::move (parsed), png, size));
-
-    return juce::ImageFileFormat::loadFrom (png, size);
-}
-
 void setDecodedFrameBudget (size_t bytes) { FrameCache::get().setBudget (bytes); }
 size_t getDecodedFrameBudget() { return FrameCache::get().getBudget(); }
 size_t getDecodedFrameBytes() { return FrameCache::get().getTotal(); }
 int getFrameDecodeCount() { return FrameCache::get().decodes.load(); }
 void releaseDecodedFrames() { FrameCache::get().clear(); }
 } // namespace Filmstrips
+
+//==============================================================================
+Filmstrip::Frame::Frame (juce::Image pixelsOfTheFrame)
+    : image (std::move (pixelsOfTheFrame))
+{
+    // Software pixels: the rows stay where they are while the image is held.
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    jassert (data.pixelFormat == juce::Image::ARGB && data.pixelStride == 4 && data.dataReleaser == nullptr);
+    pixels = data.data;
+    lineStride = data.lineStride;
+}
+
+juce::Colour Filmstrip::Frame::getPixelAt (int x, int y) const
+{
+    if (! isValid() || ! juce::isPositiveAndBelow (x, getWidth()) || ! juce::isPositiveAndBelow (y, getHeight()))
+        return {};
+
+    return juce::Colour (reinterpret_cast<const juce::PixelARGB*> (getLinePointer (y) + 4 * (size_t) x)->getUnpremultiplied());
+}
+
+void Filmstrip::Frame::draw (juce::Graphics& g, const juce::AffineTransform& transform) const
+{
+    if (isValid())
+        g.drawImageTransformed (image, transform);
+}
+
+//==============================================================================
+Filmstrip::Filmstrip (std::shared_ptr<const Source> s) : source (std::move (s)) {}
+
+Filmstrip::Filmstrip (const juce::Image& decodedStrip, int numFrames)
+{
+    if (decodedStrip.isValid() && numFrames > 0 && decodedStrip.getHeight() / numFrames > 0)
+        source = std::make_shared<Filmstrips::WholeStrip> (Filmstrips::asSoftwareArgb (decodedStrip), numFrames);
+}
+
+Filmstrip Filmstrip::load (const void* png, size_t size, int numFrames)
+{
+    if (png == nullptr || size == 0)
+        return {};
+
+    Filmstrips::ParsedPng parsed;
+    if (Filmstrips::parse (static_cast<const std::uint8_t*> (png), size, parsed) && Filmstrips::indexHolds (parsed, numFrames))
+        return Filmstrip (std::make_shared<Filmstrips::LazyStrip> (std::move (parsed), png, size));
+
+    return Filmstrip (juce::ImageFileFormat::loadFrom (png, size), numFrames);
+}
+
+int Filmstrip::getNumFrames() const noexcept { return source != nullptr ? source->numFrames : 0; }
+int Filmstrip::getWidth() const noexcept { return source != nullptr ? source->width : 0; }
+int Filmstrip::getFrameHeight() const noexcept { return source != nullptr ? source->frameHeight : 0; }
+
+Filmstrip::Frame Filmstrip::frame (int index) const
+{
+    if (source == nullptr || ! juce::isPositiveAndBelow (index, source->numFrames))
+        return {};
+
+    auto pixels = source->frameImage (index);
+    return pixels.isValid() ? Frame (std::move (pixels)) : Frame();
+}

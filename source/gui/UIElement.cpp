@@ -1,21 +1,18 @@
 #include "UIElement.h"
 
 #include "Artwork.h"
+#include "PhysicalPixels.h"
 
 #include <cmath>
 
 namespace
 {
-    /** Pixels of a logical length at a scale; exact at scale 1. */
-    int physical (int logical, float scale) { return scale == 1.0f ? logical : juce::roundToInt ((float) logical * scale); }
-
     /** Screens and hosts scale in steps; nearly equal scales are the same. */
     bool sameScale (float a, float b) { return std::abs (a - b) < 0.001f; }
 }
 
 UIElement::UIElement (UIElementSpec spec)
     : strip (std::move (spec.strip))
-    , numFrames (spec.numFrames)
     , x (spec.x)
     , y (spec.y)
     , width (spec.width)
@@ -28,7 +25,6 @@ UIElement::UIElement (UIElementSpec spec)
 void UIElement::setSpec (const UIElementSpec& spec)
 {
     strip = spec.strip;
-    numFrames = spec.numFrames;
     x = spec.x;
     y = spec.y;
     width = spec.width;
@@ -54,36 +50,22 @@ void UIElement::setValue (float v)
 
 bool UIElement::render (float v, float scale)
 {
-    const bool drawable = numFrames > 0 && strip.isValid() && width > 0 && height > 0;
+    const bool drawable = strip.isValid() && width > 0 && height > 0;
 
-    const auto index = frameIndexFor (numFrames, v);
-    const int frame = drawable && std::isfinite (index) ? (int) index : -1;
+    // Only values below 0 (or not a number) pick no frame: the element then shows nothing.
+    const int frame = drawable ? frameIndexFor (strip.getNumFrames(), v) : -1;
 
     // The same frame at the same size and scale is already shown: nothing to do.
     if (rendered && frame == shownFrame && width == renderedWidth && height == renderedHeight
-        && sameScale (scale, renderScale) && strip.getPixelData() == frameStrip.getPixelData())
+        && sameScale (scale, renderScale) && strip == frameStrip)
     {
         shownValue = v;
         return false;
     }
 
-    frameImage = {};
-    shownFrame = -1;
-
-    if (drawable)
-    {
-        const auto frameHeight = strip.getHeight() / numFrames;
-        const auto top = (double) index * (double) frameHeight;
-
-        // Only values below 0 (or not a number) can reach outside the strip: a frame cut by
-        // its edge shows in part, one wholly outside (or NaN) leaves the element empty.
-        if (frameHeight > 0 && top > -(double) frameHeight && top < (double) strip.getHeight())
-        {
-            frameImage = Artwork::get().frame (strip, numFrames, (int) index, physical (width, scale), physical (height, scale));
-            shownFrame = (int) index;
-        }
-    }
-
+    frameImage = frame >= 0 ? Artwork::get().frame (strip, frame, physicalPixels (width, scale), physicalPixels (height, scale))
+                            : juce::Image();
+    shownFrame = frame;
     frameStrip = strip;
     shownValue = v;
     renderedWidth = width;

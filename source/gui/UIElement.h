@@ -1,15 +1,16 @@
 #pragma once
 
+#include "Filmstrips.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 
-/** Describes one filmstrip element: the strip, how many frames it holds, the box the
-    owner places the element in, and the value to show first. */
+/** Describes one filmstrip element: the strip (which knows its frames), the box the owner
+    places the element in, and the value to show first. */
 struct UIElementSpec
 {
-    juce::Image strip;        ///< frames stacked vertically, frame 0 at the top
-    int numFrames = 0;
+    Filmstrip strip;          ///< frames stacked vertically, frame 0 at the top
     int x = 0;                ///< box in the parent's coordinates
     int y = 0;
     int width = 0;            ///< also the size the frame is rendered at
@@ -47,8 +48,13 @@ public:
     void paint (juce::Graphics& g) override;
 
     /** The frame a value shows: ceil ((numFrames - 1) * min (v, 1)), so the smallest value
-        above 0 already leaves frame 0. */
-    static float frameIndexFor (int numFrames, float v) noexcept { return std::ceil ((float) (numFrames - 1) * juce::jmin (v, 1.0f)); }
+        above 0 already leaves frame 0; -1 (no frame) for a value below 0 by a frame's step
+        or more, or not a number. */
+    static int frameIndexFor (int numFrames, float v) noexcept
+    {
+        const auto index = std::ceil ((float) (numFrames - 1) * juce::jmin (v, 1.0f));
+        return numFrames > 0 && index >= 0.0f && index < (float) numFrames ? (int) index : -1;
+    }
 
     /** The frame the last rendering showed; -1 when it showed nothing. */
     int getFrameIndex() const noexcept { return shownFrame; }
@@ -58,8 +64,7 @@ public:
     float getRenderScale() const noexcept { return renderScale; }
 
     // The description in force; read by the owner to lay out the element and its controls.
-    juce::Image strip;
-    int numFrames = 0;
+    Filmstrip strip;
     int x = 0;
     int y = 0;
     int width = 0;
@@ -77,7 +82,7 @@ private:
     float shownValue = 0.0f;
 
     // What frameImage shows: its strip, box and the scale it was rendered for.
-    juce::Image frameStrip;
+    Filmstrip frameStrip;
     int renderedWidth = 0, renderedHeight = 0;
     float renderScale = 1.0f;
     bool rendered = false;

@@ -1,11 +1,11 @@
 #include "UIView.h"
 
 #include "EmbeddedImages.h"
+#include "PhysicalPixels.h"
 #include "processor/PluginProcessor.h"
 
 namespace
 {
-    constexpr float initialMeterValue = 0.0f;
     constexpr float darkLedValue = 0.5f; // the middle frame: the unlit LED
     constexpr float redLedThreshold = 0.96f; // about -4 dBFS
 
@@ -14,15 +14,13 @@ namespace
     constexpr int animatingPeriodMs = 16, restingPeriodMs = 100, ticksBeforeResting = 30;
 
     int scaled (int designValue, double scale) { return (int) (designValue * scale); }
-
-    /** Pixels of a logical length at a scale; exact at scale 1. */
-    int physical (int logical, float scale) { return scale == 1.0f ? logical : juce::roundToInt ((float) logical * scale); }
 } // namespace
 
 // In declaration order of the members. Later children are in front (see the constructor).
+// The meter rests at its lowest frame and the LED unlit until the first tick of the timer.
 const std::array<UIView::ElementDescription, 10> UIView::elements { {
-    { &UIView::levelMeter, BinaryData::vu_meter_png, BinaryData::vu_meter_pngSize, 100, { 5, 54, 444, 282 }, nullptr, false },
-    { &UIView::clipLed, BinaryData::clipping_leds_png, BinaryData::clipping_leds_pngSize, 3, { 464, 258, 62, 61 }, nullptr, false },
+    { &UIView::levelMeter, BinaryData::vu_meter_png, BinaryData::vu_meter_pngSize, 100, { 5, 54, 444, 282 }, nullptr, false, 0.0f },
+    { &UIView::clipLed, BinaryData::clipping_leds_png, BinaryData::clipping_leds_pngSize, 3, { 464, 258, 62, 61 }, nullptr, false, darkLedValue },
     { &UIView::delayKnob, BinaryData::delay_btn_png, BinaryData::delay_btn_pngSize, 50, { 402, 63, 272, 276 }, ParameterIDs::delay, false },
     { &UIView::feedbackKnob, BinaryData::feedback_btn_png, BinaryData::feedback_btn_pngSize, 50, { 593, 55, 246, 283 }, ParameterIDs::feedback, false },
     { &UIView::cutoffKnob, BinaryData::cutoff_btn_png, BinaryData::cutoff_btn_pngSize, 50, { 778, 52, 265, 282 }, ParameterIDs::cutoff, true },
@@ -37,8 +35,8 @@ const std::array<UIView::ElementDescription, 10> UIView::elements { {
 UIView::UIView (TemplateAudioProcessor& owner)
     : processor (owner)
     , artworkUser (firstFrames())
-    , levelMeter (makeSpec (elements[0], 1.0, initialMeterValue))
-    , clipLed (makeSpec (elements[1], 1.0, darkLedValue))
+    , levelMeter (makeSpec (elements[0], 1.0, currentValue (elements[0])))
+    , clipLed (makeSpec (elements[1], 1.0, currentValue (elements[1])))
     , delayKnob (makeSpec (elements[2], 1.0, currentValue (elements[2])))
     , feedbackKnob (makeSpec (elements[3], 1.0, currentValue (elements[3])))
     , cutoffKnob (makeSpec (elements[4], 1.0, currentValue (elements[4])))
@@ -74,13 +72,8 @@ std::vector<Artwork::FrameRequest> UIView::firstFrames() const
     std::vector<Artwork::FrameRequest> frames;
 
     for (const auto& e : elements)
-    {
-        const auto value = e.parameterID == nullptr ? (e.member == &UIView::levelMeter ? initialMeterValue : darkLedValue)
-                                                    : currentValue (e);
-        const auto strip = Artwork::get().strip (e.png, (size_t) e.pngSize, e.numFrames);
-        frames.push_back ({ strip, e.numFrames, (int) UIElement::frameIndexFor (e.numFrames, value),
-                            e.designBox.getWidth(), e.designBox.getHeight() });
-    }
+        frames.push_back ({ Artwork::get().strip (e.png, (size_t) e.pngSize, e.numFrames),
+                            UIElement::frameIndexFor (e.numFrames, currentValue (e)), e.designBox.getWidth(), e.designBox.getHeight() });
 
     return frames;
 }
@@ -88,7 +81,7 @@ std::vector<Artwork::FrameRequest> UIView::firstFrames() const
 UIElementSpec UIView::makeSpec (const ElementDescription& e, double scale, float value) const
 {
     const auto& box = e.designBox;
-    return { Artwork::get().strip (e.png, (size_t) e.pngSize, e.numFrames), e.numFrames,
+    return { Artwork::get().strip (e.png, (size_t) e.pngSize, e.numFrames),
              scaled (box.getX(), scale), scaled (box.getY(), scale), scaled (box.getWidth(), scale), scaled (box.getHeight(), scale),
              value };
 }
@@ -107,6 +100,9 @@ float UIView::displayValue (const ElementDescription& e, float plainValue) const
 
 float UIView::currentValue (const ElementDescription& e) const
 {
+    if (e.parameterID == nullptr)
+        return e.restingValue;
+
     return displayValue (e, processor.apvts.getRawParameterValue (e.parameterID)->load());
 }
 
@@ -115,7 +111,7 @@ void UIView::paint (juce::Graphics& g)
 {
     // The panel scaled once per size and scale, in physical pixels; painting copies it.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int w = physical (getWidth(), scale), h = physical (getHeight(), scale);
+    const int w = physicalPixels (getWidth(), scale), h = physicalPixels (getHeight(), scale);
 
     if (w <= 0 || h <= 0)
         return;
@@ -149,17 +145,12 @@ void UIView::layoutElements (double scale)
     for (const auto& d : elements)
     {
         auto& e = this->*d.member;
-
-        // The meter and the LED are rendered at the new size by the next tick.
-        if (d.parameterID == nullptr)
-        {
-            e.setSpec (makeSpec (d, scale, &e == &levelMeter ? initialMeterValue : darkLedValue));
-            continue;
-        }
-
         const float value = currentValue (d);
         e.setSpec (makeSpec (d, scale, value));
-        e.setValue (value);
+
+        // The meter and the LED are rendered at the new size by the next tick.
+        if (d.parameterID != nullptr)
+            e.setValue (value);
     }
 }
 

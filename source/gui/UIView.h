@@ -53,8 +53,9 @@ public:
     static constexpr int designWidth = 1060, designHeight = 340;
 
     /** One element of the surface: which member it is, its strip and frame count, its box
-        on the design space, and the parameter it shows (none for the meter and the LED;
-        the cutoff knob turns over its parameter's range normalised to 0..1). */
+        on the design space, and the parameter it shows (the cutoff knob turns over its
+        parameter's range normalised to 0..1). The meter and the LED show no parameter: they
+        show their resting value until the timer gives them the output level. */
     struct ElementDescription
     {
         UIElement UIView::*member;
@@ -64,6 +65,7 @@ public:
         juce::Rectangle<int> designBox;
         const char* parameterID;
         bool normalise;
+        float restingValue = 0.0f;
     };
 
     /** The ten elements in declaration order. */
@@ -75,6 +77,8 @@ private:
     std::vector<Artwork::FrameRequest> firstFrames() const;
 
     float displayValue (const ElementDescription& e, float plainValue) const;
+
+    /** The value an element shows now: its parameter's, or the meter's and the LED's resting one. */
     float currentValue (const ElementDescription& e) const;
     UIElementSpec makeSpec (const ElementDescription& e, double scale, float value) const;
 

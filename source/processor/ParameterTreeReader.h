@@ -12,8 +12,9 @@
     the limits leave generous room for trees that later versions may write. */
 namespace ParameterTreeReader
 {
-    /** Longest text read from a state blob or a preset file. */
-    inline constexpr int maximumTextBytes = 1 << 20;
+    /** Longest text read from a state blob or a preset file: some sixty times what a tree
+        of this plug-in takes, written out with indentation and line breaks. */
+    inline constexpr int maximumTextBytes = 64 * 1024;
 
     /** Deepest nesting of elements (JUCE's parser recurses once per level). */
     inline constexpr int maximumDepth = 64;

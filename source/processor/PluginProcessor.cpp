@@ -135,6 +135,7 @@ double TemplateAudioProcessor::getTailLengthSeconds() const
     if (value (ParameterIDs::onoff) == 0.0f)
         return 0.0;
 
+    // The boost switch on keeps the plain feedback gain; off, the gain is boosted.
     const auto tail = DelayEngine::audibleTailSeconds (value (ParameterIDs::delay), value (ParameterIDs::feedback),
                                                        value (ParameterIDs::feedbackboost) != 0.0f,
                                                        value (ParameterIDs::panic) != 0.0f);

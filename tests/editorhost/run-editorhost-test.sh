@@ -12,6 +12,11 @@
 #           presses Return; then again while the menu the first name opened is still up: both
 #           files exist, the two presets that were there are byte for byte as they were, there
 #           is nothing else, and the label shows the last name.
+#   arrows  with four presets in the folder, clicks "next" twice; another instance (this
+#           script) deletes the first listed preset, and "next" must go to the one after the
+#           current in the folder as it is now; it saves a new one, and "previous" likewise.
+#           After each step the label names that preset, and Save writes back the values it
+#           loaded (so the preset named is the preset loaded).
 #
 # Both end by closing the host's window; the host must quit by itself, without a crash or a
 # leak report. Exits 77 (skipped) where editorhost, xvfb-run or xdotool is missing.
@@ -73,8 +78,20 @@ for size in 1060x364 1360x467 706x242; do
     "$snapshot" "$out/editor-$size.png" "$size" || fail "cannot draw the editor at $size"
 done
 
+presets=$out/home/Documents/Vantorel_Presets
+# write_preset NAME FEEDBACK: a preset file as the plug-in writes one, of the feedback alone.
+write_preset() {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<pluginParameter><PARAM id="feedback" value="%s"/></pluginParameter>\r\n' \
+        "$2" > "$presets/$1.vtrpreset"
+}
+if [ "$mode" = arrows ]; then
+    mkdir -p "$presets"
+    write_preset Amber 0.1
+    write_preset Birch 0.2
+    write_preset Cedar 0.3
+    write_preset Dune 0.4
+fi
 if [ "$mode" = naming ]; then
-    presets=$out/home/Documents/Vantorel_Presets
     mkdir -p "$presets" "$out/before"
     for name in Lead Pad; do
         printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<pluginParameter><PARAM id="feedback" value="0.%s"/></pluginParameter>\r\n' \
@@ -213,8 +230,55 @@ naming)
     last_size=1060x364
     echo "named two presets by double-click and typing in editorhost; the others are as they were"
     ;;
+arrows)
+    # The bar's buttons on the 1060 x 364 panel: previous, next and save.
+    barY=$((panelY + 352)) previousX=$((panelX + 152)) nextX=$((panelX + 354)) saveX=$((panelX + 429))
+    # The plug-in lists the folder in the order the file system gives (readdir's, as ls -U).
+    listing() { ls -U "$presets" | sed -n 's/\.vtrpreset$//p'; }
+    feedback_of() { grep -o 'id="feedback" value="[^"]*"' "$presets/$1.vtrpreset" | sed 's/.*value="\([^"]*\)"/\1/'; }
+    press() { xdotool mousemove "$1" "$barY" click 1; sleep 1; }
+    step=0
+    # expect NAME FEEDBACK: the label names NAME, and Save writes FEEDBACK (what was loaded) into it.
+    expect() {
+        step=$((step + 1))
+        grab "step$step" 1060x364 --splash-gone --exact-size > /dev/null
+        "$label_check" "$out/step$step-panel.png" "$1" || fail "step $step: the label does not name '$1'"
+        press "$saveX"
+        local saved
+        saved=$(feedback_of "$1")
+        awk -v a="$saved" -v b="$2" 'BEGIN { exit !(a - b < 0.001 && b - a < 0.001) }' \
+            || fail "step $step: the label names '$1' (feedback $2), but the values loaded have feedback $saved"
+        echo "step $step: '$1' named and loaded"
+    }
+
+    mapfile -t order < <(listing)
+    declare -A value=([Amber]=0.1 [Birch]=0.2 [Cedar]=0.3 [Dune]=0.4 [Aspen]=0.5)
+    echo "listed: ${order[*]}"
+    press "$nextX"
+    press "$nextX"
+    expect "${order[1]}" "${value[${order[1]}]}"
+
+    # Another instance deletes the first preset: next goes to the one after the current.
+    rm "$presets/${order[0]}.vtrpreset"
+    press "$nextX"
+    expect "${order[2]}" "${value[${order[2]}]}"
+
+    # Another instance saves a new preset, listed wherever the file system puts it: previous
+    # goes to the one before the current now (none before the first: it stays).
+    write_preset Aspen 0.5
+    mapfile -t now < <(listing)
+    echo "listed: ${now[*]}"
+    target=${order[2]}
+    for i in "${!now[@]}"; do
+        [ "${now[$i]}" = "${order[2]}" ] && [ "$i" -gt 0 ] && target=${now[$((i - 1))]}
+    done
+    press "$previousX"
+    expect "$target" "${value[$target]}"
+    last_size=1060x364
+    echo "the arrows named and loaded the neighbour in the folder as other instances left it"
+    ;;
 *)
-    fail "unknown mode (resize, naming)"
+    fail "unknown mode (resize, naming, arrows)"
     ;;
 esac
 

@@ -7,7 +7,7 @@
 //
 // Values are printed with their float bits, so two platforms' outputs compare exactly.
 
-#include "gui/bottombar/PresetLabel.h"
+#include "presets/PresetStore.h"
 #include "processor/PluginProcessor.h"
 
 #include <cstdio>
@@ -25,12 +25,12 @@ namespace
     int run (const juce::StringArray& args)
     {
         TemplateAudioProcessor processor;
-        PresetLabel store (processor.apvts);
+        const PresetStore store;
         const auto command = args[0];
 
         if (command == "folder" && args.size() == 1)
         {
-            std::cout << PresetStore::presetFolder().getFullPathName() << std::endl;
+            std::cout << store.getFolder().getFullPathName() << std::endl;
             return 0;
         }
 
@@ -45,8 +45,8 @@ namespace
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (args[i].fromFirstOccurrenceOf ("=", false, false).getFloatValue()));
             }
 
-            store.savePreset (args[1]);
-            const auto file = PresetStore::presetFile (args[1]);
+            store.save (processor.apvts, args[1]);
+            const auto file = store.fileFor (args[1]);
             if (! file.existsAsFile())
                 return fail ("nothing saved at " + file.getFullPathName());
             std::cout << file.getFullPathName() << std::endl;
@@ -55,7 +55,7 @@ namespace
 
         if (command == "load" && args.size() == 2)
         {
-            store.loadPreset (args[1]);
+            store.load (processor.apvts, args[1]);
             for (const auto* id : ParameterIDs::all)
             {
                 const float value = processor.apvts.getRawParameterValue (id)->load();

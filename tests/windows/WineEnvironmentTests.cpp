@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "gui/bottombar/PresetLabel.h"
+#include "presets/PresetStore.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +45,15 @@ TEST (WineEnvironment, PresetsGoToTheWineUsersDocumentsFolderInsideThePrefix)
     const juce::String userName (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (user)));
 
     // As a Windows program sees it, and as the same folder lies on this machine.
-    EXPECT_EQ (PresetStore::presetFolder().getFullPathName(), "C:\\users\\" + userName + "\\Documents\\Vantorel_Presets");
+    const PresetStore store;
+    EXPECT_EQ (store.getFolder().getFullPathName(), "C:\\users\\" + userName + "\\Documents\\Vantorel_Presets");
     const auto unixSide = juce::File ("Z:" + prefix).getChildFile ("drive_c/users").getChildFile (userName).getChildFile ("Documents/Vantorel_Presets");
 
     TemplateAudioProcessor processor;
-    PresetLabel store (processor.apvts);
-    const auto name = unixSide.getNonexistentChildFile ("wine-probe", PresetStore::presetExtension).getFileNameWithoutExtension();
-    store.savePreset (name);
-    const auto saved = unixSide.getChildFile (name + PresetStore::presetExtension);
+    const auto name = unixSide.getNonexistentChildFile ("wine-probe", PresetStore::extension).getFileNameWithoutExtension();
+    store.save (processor.apvts, name);
+    const auto saved = unixSide.getChildFile (name + PresetStore::extension);
     EXPECT_TRUE (saved.existsAsFile()) << saved.getFullPathName();
-    EXPECT_TRUE (PresetLabel::listPresets().contains (name));
+    EXPECT_TRUE (store.list().contains (name));
     saved.deleteFile();
 }

@@ -181,7 +181,7 @@ namespace
                              &levelMeter, &clipLed, &feedbackKnob, &delayKnob, &cutoffKnob })
             {
                 const auto box = e->box.toFloat() * scale;
-                UIElementSpec spec { source.get (e->fileName), e->numFrames, (int) box.getX(), (int) box.getY(),
+                UIElementSpec spec { Filmstrip (source.get (e->fileName), e->numFrames), (int) box.getX(), (int) box.getY(),
                                      (int) box.getWidth(), (int) box.getHeight(), values.at (e) };
                 auto& element = *elements.emplace_back (std::make_unique<UIElement> (spec));
                 element.setBounds (element.x, element.y, element.width, element.height);
@@ -292,7 +292,7 @@ namespace
         {
             const auto& cell = cells[i];
             const auto r = placed[i];
-            UIElement element ({ source.get (cell.element->fileName), cell.element->numFrames, r.getX(), r.getY(),
+            UIElement element ({ Filmstrip (source.get (cell.element->fileName), cell.element->numFrames), r.getX(), r.getY(),
                                  r.getWidth(), r.getHeight(), valueForFrame (cell.frame, cell.element->numFrames) });
             element.setBounds (r);
             g.drawImageAt (element.createComponentSnapshot (element.getLocalBounds(), true, 1.0f), r.getX(), r.getY());

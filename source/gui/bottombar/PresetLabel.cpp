@@ -1,9 +1,9 @@
 #include "PresetLabel.h"
 
-
-PresetLabel::PresetLabel (juce::AudioProcessorValueTreeState& state)
+PresetLabel::PresetLabel (juce::AudioProcessorValueTreeState& state, PresetStore presets)
     : juce::Label ({}, {})
     , valueTreeState (state)
+    , store (std::move (presets))
 {
     setEditable (false, true, false);
     setText (noPresetText, juce::dontSendNotification);
@@ -22,39 +22,26 @@ PresetLabel::~PresetLabel()
 //==============================================================================
 void PresetLabel::loadPreset (const juce::String& name)
 {
-    PresetStore::load (valueTreeState, name);
+    store.load (valueTreeState, name);
     setText (name, juce::dontSendNotification);
-}
-
-void PresetLabel::loadPresetAt (int position)
-{
-    const auto names = listPresets();
-
-    if (juce::isPositiveAndBelow (position, names.size()))
-        PresetStore::load (valueTreeState, names[position]);
 }
 
 void PresetLabel::savePreset (const juce::String& name)
 {
-    PresetStore::save (valueTreeState, name);
-}
-
-void PresetLabel::deletePresetAt (int position)
-{
-    const auto names = listPresets();
-
-    if (juce::isPositiveAndBelow (position, names.size()) && PresetStore::remove (names[position]))
-        setText (noPresetText, juce::dontSendNotification);
+    store.save (valueTreeState, name);
 }
 
 //==============================================================================
 void PresetLabel::refreshMenu()
 {
-    presetNames = listPresets();
     presetMenu.clear();
 
-    for (const auto& name : presetNames)
-        presetMenu.addItem (name, [this, name] { loadPreset (name); });
+    // JUCE posts a chosen item's action to the message loop: the window (and this label) may
+    // be gone by the time it runs.
+    const juce::Component::SafePointer<PresetLabel> label (this);
+
+    for (const auto& name : store.list())
+        presetMenu.addItem (name, [label, name] { if (label != nullptr) label->loadPreset (name); });
 }
 
 void PresetLabel::showPresetMenu()
@@ -93,63 +80,40 @@ void PresetLabel::menuClosed (int chosen)
     }
 }
 
-void PresetLabel::previousPreset()
+void PresetLabel::previousPreset() { step (Step::previous); }
+void PresetLabel::nextPreset() { step (Step::next); }
+
+void PresetLabel::step (Step direction)
 {
+    // One listing for the whole gesture, the current preset found in it by name: every
+    // instance shares the folder, so another may have saved or deleted presets since this
+    // label last listed them, and a position from then means nothing now.
+    const auto names = store.list();
     const auto current = getText();
+    const int at = current == noPresetText ? -1 : names.indexOf (current);
 
-    if (current == noPresetText)
+    if (direction == Step::previous && at < 0)
         return;
 
-    const int p = presetNames.indexOf (current);
+    // Two files can give one name (a.vtrpreset, a.vtrpreset.vtrpreset): step past the
+    // name shown, or the arrow would stay on it.
+    const int delta = direction == Step::next ? 1 : -1;
+    int target = at + delta;
 
-    if (p <= 0)
-        return;
+    while (juce::isPositiveAndBelow (target, names.size()) && at >= 0 && names[target] == current)
+        target += delta;
 
-    loadPresetAt (p - 1);
-
-    // If the folder lost presets since the menu was read, stay with the last one listed.
-    const auto names = listPresets();
-    if (names.isEmpty())
-        return;
-    setText (names[juce::jmin (p - 1, names.size() - 1)], juce::dontSendNotification);
-}
-
-void PresetLabel::nextPreset()
-{
-    const auto current = getText();
-
-    if (current == noPresetText)
-    {
-        if (listPresets().isEmpty())
-            return;
-
-        loadPresetAt (0);
-        setText (listPresets()[0], juce::dontSendNotification);
-        return;
-    }
-
-    const int p = presetNames.indexOf (current);
-    const int n = listPresets().size();
-
-    if (p >= n - 1)
-        return;
-
-    loadPresetAt (p + 1);
-    setText (listPresets()[p + 1], juce::dontSendNotification);
+    if (juce::isPositiveAndBelow (target, names.size()))
+        loadPreset (names[target]);
 }
 
 void PresetLabel::deleteCurrentPreset()
 {
     const auto current = getText();
 
-    if (current == noPresetText)
-        return;
-
     // Only the preset the label names; a name that is not listed deletes nothing.
-    const int p = listPresets().indexOf (current);
-
-    if (p >= 0)
-        deletePresetAt (p);
+    if (current != noPresetText && store.list().contains (current) && store.remove (current))
+        setText (noPresetText, juce::dontSendNotification);
 }
 
 void PresetLabel::mouseUp (const juce::MouseEvent& event)
@@ -191,7 +155,7 @@ void PresetLabel::textWasEdited()
         // that ignores letter case "lead" is the file of "Lead".
         const auto name = PresetStore::nameToSave (typed, maxNameLength);
 
-        if (const auto existing = PresetStore::presetSavedAs (name, fileNamesIgnoreCase))
+        if (const auto existing = store.savedAs (name))
         {
             setText (*existing, juce::dontSendNotification);
         }

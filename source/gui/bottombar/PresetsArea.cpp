@@ -4,8 +4,8 @@
 #include "gui/BarScale.h"
 #include "gui/EmbeddedImages.h"
 
-PresetsArea::PresetsArea (juce::AudioProcessorValueTreeState& state)
-    : presetLabel (state)
+PresetsArea::PresetsArea (juce::AudioProcessorValueTreeState& state, PresetStore store)
+    : presetLabel (state, std::move (store))
 {
     setUpIconButton (previousButton, BinaryData::preset_arrow_left_png, BinaryData::preset_arrow_left_pngSize);
     setUpIconButton (nextButton, BinaryData::preset_arrow_right_png, BinaryData::preset_arrow_right_pngSize);
@@ -25,7 +25,7 @@ PresetsArea::PresetsArea (juce::AudioProcessorValueTreeState& state)
     previousButton.onClick = [this] { presetLabel.previousPreset(); };
     nextButton.onClick = [this] { presetLabel.nextPreset(); };
     saveButton.onClick = [this] {
-        if (presetLabel.getText() != presetLabel.noPresetText)
+        if (presetLabel.getText() != PresetLabel::noPresetText)
             presetLabel.savePreset (presetLabel.getText());
     };
     deleteButton.onClick = [this] { presetLabel.deleteCurrentPreset(); };

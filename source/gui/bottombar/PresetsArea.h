@@ -7,7 +7,8 @@
 class PresetsArea : public juce::Component
 {
 public:
-    explicit PresetsArea (juce::AudioProcessorValueTreeState& state);
+    /** The bar over the presets of `store` (the user's preset folder by default). */
+    explicit PresetsArea (juce::AudioProcessorValueTreeState& state, PresetStore store = {});
     ~PresetsArea() override;
 
     void resized() override;
